@@ -1,0 +1,69 @@
+#pragma once
+// Received records in SQLite (WAL). Safe to call from several server threads.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace sk::devserver {
+
+struct NewRecord {
+    std::int64_t receivedMs = 0;  // Unix time, milliseconds
+    std::string path;
+    std::string kind;
+    std::string event;  // log event type or menu name; empty when the record has none
+    std::string remote;
+    std::string contentType;
+    std::string body;  // bytes exactly as received
+    bool isJson = false;
+};
+
+struct Record : NewRecord {
+    std::int64_t id = 0;
+    std::string receivedAt;  // UTC, "2024-05-01T12:00:00.123Z"
+};
+
+struct RecordFilter {
+    std::string kind;   // empty: every kind
+    std::string event;  // empty: every event
+};
+
+struct StoreStats {
+    std::int64_t count = 0;
+    std::int64_t lastId = 0;
+};
+
+class RecordStore {
+public:
+    // Opens or creates the database; throws std::runtime_error with a readable message.
+    explicit RecordStore(const std::filesystem::path& file);
+    ~RecordStore();
+    RecordStore(const RecordStore&) = delete;
+    RecordStore& operator=(const RecordStore&) = delete;
+
+    // Returns the new record's id; throws std::runtime_error when it could not be stored.
+    [[nodiscard]] std::int64_t Insert(const NewRecord& record);
+    // Records with id > afterId in arrival order.
+    [[nodiscard]] std::vector<Record> After(const RecordFilter& filter, std::int64_t afterId, int limit);
+    // Records with id < beforeId (0: from the newest), newest first.
+    [[nodiscard]] std::vector<Record> Before(const RecordFilter& filter, std::int64_t beforeId, int limit);
+    [[nodiscard]] std::optional<Record> Get(std::int64_t id);
+    [[nodiscard]] StoreStats Stats();
+
+private:
+    void Exec(const char* sql);
+    [[nodiscard]] std::vector<Record> Select(const std::string& sql, const RecordFilter& filter,
+                                             std::int64_t boundId, int limit);
+
+    std::mutex mutex;
+    sqlite3* db = nullptr;
+};
+
+[[nodiscard]] std::string FormatUtcMillis(std::int64_t unixMillis);
+
+}  // namespace sk::devserver
