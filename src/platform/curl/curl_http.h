@@ -1,0 +1,32 @@
+#pragma once
+// IHttp on libcurl's multi interface, driven by one worker thread.
+#include <memory>
+
+#include "platform/services/http.h"
+
+namespace sk {
+
+struct CurlHttpOptions {
+    long connectTimeoutMs = 10'000;
+    long requestTimeoutMs = 60'000;      // the whole transfer
+    size_t maxBodyBytes = 16u << 20;     // larger responses fail
+};
+
+class CurlHttp final : public IHttp {
+public:
+    explicit CurlHttp(CurlHttpOptions options = {});
+    ~CurlHttp() override;  // Shutdown(0) when not done yet
+    CurlHttp(const CurlHttp&) = delete;
+    CurlHttp& operator=(const CurlHttp&) = delete;
+
+    void Get(std::string url, HttpHeaders headers, HttpCallback callback) override;
+    void Post(std::string url, HttpHeaders headers, std::string body, HttpCallback callback) override;
+    void Pump() override;
+    void Shutdown(double maxWaitSeconds) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sk
