@@ -1,0 +1,153 @@
+#include "platform/core/engine.h"
+
+#include <cassert>
+#include <cmath>
+
+#include "platform/scene/graphics.h"
+
+namespace sk {
+namespace {
+Engine* g_current = nullptr;
+}
+
+Engine::Engine() : previous_(g_current) { g_current = this; }
+
+Engine::~Engine() {
+    routines.Clear();
+    tweens.Clear();
+    if (g_current == this) g_current = previous_;
+}
+
+Engine& Engine::Get() {
+    assert(g_current && "no engine");
+    return *g_current;
+}
+
+bool Engine::Exists() { return g_current != nullptr; }
+
+void Engine::LayoutCanvases() {
+    float s = canvasScale();
+    if (s <= 0) return;
+    for (Node* c : CollectCanvases(scenes)) {
+        c->anchorMin = c->anchorMax = c->pivot = {0.5f, 0.5f};
+        c->sizeDelta = {screen_.x / s, screen_.y / s};
+        c->localScale = {s, s, 1};
+        c->localRotation = 0;
+        c->anchoredPosition = {screen_.x * 0.5f, screen_.y * 0.5f};
+    }
+}
+
+static void Collect(Node& n, std::vector<Ref<Component>>& out) {
+    if (!n.activeInHierarchy() || n.IsDestroying()) return;
+    for (auto& c : n.components())
+        if (c->enabled()) out.emplace_back(c.get());
+    for (auto& ch : n.children()) Collect(*ch, out);
+}
+
+struct LifeCycleAccess {
+    static void StartAndUpdate(Component* c, float dt) {
+        if (!c->started_) {
+            c->started_ = true;
+            c->Start();
+            if (!c->isActiveAndEnabled()) return;
+        }
+        c->Update(dt);
+    }
+    static void LateUpdate(Component* c, float dt) {
+        if (c->started_) c->LateUpdate(dt);
+    }
+};
+
+void Engine::RunUpdates(bool late, float dt) {
+    if (!late) {
+        scratch_.clear();
+        for (Scene* s : scenes.scenes()) Collect(s->root(), scratch_);
+    }
+    // Components added during this pass wait for the next frame; removed ones resolve to null.
+    for (size_t i = 0; i < scratch_.size(); ++i) {
+        Component* c = scratch_[i].get();
+        if (!c || !c->isActiveAndEnabled()) continue;
+        if (late)
+            LifeCycleAccess::LateUpdate(c, dt);
+        else
+            LifeCycleAccess::StartAndUpdate(c, dt);
+    }
+}
+
+static void BroadcastFocus(Node& n, bool focus) {
+    for (size_t i = 0; i < n.components().size(); ++i) n.components()[i]->OnApplicationFocus(focus);
+    for (size_t i = 0; i < n.childCount(); ++i) BroadcastFocus(*n.child(i), focus);
+}
+
+void Engine::Broadcast(bool focus) {
+    for (Scene* s : scenes.scenes()) BroadcastFocus(s->root(), focus);
+}
+
+void Engine::Step(float dt, const InputFrame& input) {
+    if (dt < 0) dt = 0;
+    time.unscaledDeltaTime = dt;
+    time.unscaledTime += dt;
+    time.deltaTime = dt * time.timeScale;
+    time.time += time.deltaTime;
+    ++time.frameCount;
+
+    LayoutCanvases();
+    if (input.focusLost && focused_) {
+        focused_ = false;
+        Broadcast(false);
+    }
+    if (input.focusGained && !focused_) {
+        focused_ = true;
+        Broadcast(true);
+    }
+    events.Process(input, scenes);
+    for (auto& h : hooks_) h(dt);
+    RunUpdates(false, time.deltaTime);
+    routines.Tick(time.deltaTime, dt);
+    tweens.Tick(time.deltaTime, dt);
+    RunUpdates(true, time.deltaTime);
+    scenes.Flush();
+}
+
+static Rect ScreenBounds(const Affine& w, Rect r) {
+    Vec2 p[4] = {w.Apply({r.x, r.y}), w.Apply({r.xMax(), r.y}), w.Apply({r.xMax(), r.yMax()}), w.Apply({r.x, r.yMax()})};
+    float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+    for (auto& q : p) {
+        x0 = std::min(x0, q.x);
+        x1 = std::max(x1, q.x);
+        y0 = std::min(y0, q.y);
+        y1 = std::max(y1, q.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+static void DrawNode(DrawBuilder& b, const Node& n, const Affine& parentWorld, float alpha) {
+    if (!n.activeInHierarchy() || n.IsDestroying()) return;
+    Affine world = parentWorld * n.LocalToParent();
+    bool clip = false;
+    for (auto& c : n.components()) {
+        if (!c->enabled()) continue;
+        if (auto* g = dynamic_cast<const CanvasGroup*>(c.get())) alpha *= g->alpha;
+        else if (dynamic_cast<const RectMask*>(c.get())) clip = true;
+    }
+    if (alpha <= 0.0f) return;
+    if (clip) b.PushClip(ScreenBounds(world, n.rect()));
+    b.SetNode(&n);
+    for (auto& c : n.components())
+        if (c->enabled())
+            if (auto* g = dynamic_cast<const Graphic*>(c.get())) g->Emit(b, world, alpha);
+    for (auto& ch : n.children()) DrawNode(b, *ch, world, alpha);
+    if (clip) b.PopClip();
+}
+
+void Engine::BuildDrawList(DrawList& out) {
+    out.Clear();
+    out.screenSize = screen_;
+    LayoutCanvases();
+    DrawBuilder b(out);
+    for (Node* c : CollectCanvases(scenes)) DrawNode(b, *c, Affine{}, 1.0f);
+    b.SetNode(nullptr);
+    for (auto& pass : overlays_) pass(b);
+}
+
+}  // namespace sk

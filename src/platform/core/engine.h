@@ -1,0 +1,74 @@
+#pragma once
+// The engine: one per program (tests make their own). Owns the scenes, the event system,
+// the routine scheduler and the tweens, and runs one frame at a time:
+//   time -> input events -> Start/Update -> routines -> tweens -> LateUpdate -> destroy flush
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/core/time.h"
+#include "platform/input/event_system.h"
+#include "platform/routine/scheduler.h"
+#include "platform/scene/draw_list.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/tween/tween_manager.h"
+
+namespace sk {
+
+class Engine {
+public:
+    static constexpr float kReferenceWidth = 1080;
+    static constexpr float kReferenceHeight = 1920;
+
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The current engine (the most recently created one still alive).
+    [[nodiscard]] static Engine& Get();
+    [[nodiscard]] static bool Exists();
+
+    Time time;
+    SceneManager scenes;
+    EventSystem events;
+    Scheduler routines;
+    TweenManager tweens;
+
+    // The game's view in pixels; world positions are these pixels.
+    void SetScreenSize(Vec2 pixels) { screen_ = pixels; }
+    [[nodiscard]] Vec2 screenSize() const { return screen_; }
+    // Canvas units to pixels (canvases match the screen height of 1920 units).
+    [[nodiscard]] float canvasScale() const { return screen_.y / kReferenceHeight; }
+
+    // Runs one frame of dt real seconds (already clamped by the front end).
+    void Step(float dt, const InputFrame& input);
+    // Walks every scene's canvases in drawing order.
+    void BuildDrawList(DrawList& out);
+
+    // Called at the fixed point of each frame where services hand over completions
+    // (after input, before updates).
+    void AddFrameHook(std::function<void(float dt)> hook) { hooks_.push_back(std::move(hook)); }
+    // Debug overlay pass, drawn after the scenes (e.g. the debug label).
+    void AddOverlayPass(std::function<void(DrawBuilder&)> pass) { overlays_.push_back(std::move(pass)); }
+
+    void RequestQuit() { quit_ = true; }
+    [[nodiscard]] bool quitRequested() const { return quit_; }
+    [[nodiscard]] bool hasFocus() const { return focused_; }
+
+private:
+    void LayoutCanvases();
+    void RunUpdates(bool late, float dt);
+    void Broadcast(bool focus);
+
+    Vec2 screen_{kReferenceWidth, kReferenceHeight};
+    std::vector<std::function<void(float)>> hooks_;
+    std::vector<std::function<void(DrawBuilder&)>> overlays_;
+    std::vector<Ref<Component>> scratch_;
+    Engine* previous_ = nullptr;
+    bool quit_ = false;
+    bool focused_ = true;
+};
+
+}  // namespace sk

@@ -1,0 +1,420 @@
+#include "platform/scene/node.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sk {
+
+// Life-cycle transitions, in one place so that Node and Component agree on them.
+struct LifeCycle {
+    static void Activate(Component* c) {
+        if (c->destroying_) return;
+        if (!c->awoken_) {
+            c->awoken_ = true;
+            c->Awake();
+        }
+        if (c->enabled_ && !c->enableCalled_ && c->node_ && c->node_->activeInHierarchy_) {
+            c->enableCalled_ = true;
+            c->OnEnable();
+        }
+    }
+    static void Deactivate(Component* c) {
+        if (c->enableCalled_) {
+            c->enableCalled_ = false;
+            c->OnDisable();
+        }
+    }
+    static void Destroyed(Component* c) {
+        Deactivate(c);
+        if (c->awoken_) {
+            c->awoken_ = false;
+            c->OnDestroy();
+        }
+    }
+};
+
+void Component::SetEnabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    if (!node_ || !node_->activeInHierarchy()) return;
+    if (on)
+        LifeCycle::Activate(this);
+    else
+        LifeCycle::Deactivate(this);
+}
+
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && !destroying_ && node_ && node_->activeInHierarchy();
+}
+
+Node::Node(std::string n) : name(std::move(n)) {}
+
+Node::~Node() {
+    // Children first, so that their components see a consistent parent while they go.
+    children_.clear();
+    components_.clear();
+}
+
+// --- rect transform ----------------------------------------------------------------
+
+Vec2 Node::ParentSize() const {
+    if (parent_ && !parent_->isSceneRoot()) return parent_->size();
+    return {0, 0};
+}
+
+Vec2 Node::size() const {
+    Vec2 ps = ParentSize();
+    return {sizeDelta.x + ps.x * (anchorMax.x - anchorMin.x), sizeDelta.y + ps.y * (anchorMax.y - anchorMin.y)};
+}
+
+void Node::SetSize(Vec2 s) {
+    Vec2 ps = ParentSize();
+    sizeDelta = {s.x - ps.x * (anchorMax.x - anchorMin.x), s.y - ps.y * (anchorMax.y - anchorMin.y)};
+}
+
+Rect Node::rect() const {
+    Vec2 s = size();
+    return {-pivot.x * s.x, -pivot.y * s.y, s.x, s.y};
+}
+
+static Vec2 AnchorReference(const Node& n) {
+    const Node* p = n.parent();
+    if (!p || p->isSceneRoot()) return {0, 0};
+    Rect pr = p->rect();
+    float ax = n.anchorMin.x + (n.anchorMax.x - n.anchorMin.x) * n.pivot.x;
+    float ay = n.anchorMin.y + (n.anchorMax.y - n.anchorMin.y) * n.pivot.y;
+    return {pr.x + pr.width * ax, pr.y + pr.height * ay};
+}
+
+Vec2 Node::localPosition() const { return AnchorReference(*this) + anchoredPosition; }
+void Node::SetLocalPosition(Vec2 p) { anchoredPosition = p - AnchorReference(*this); }
+
+Affine Node::LocalToParent() const {
+    return Affine::TRS(localPosition(), localRotation, {localScale.x, localScale.y});
+}
+
+Affine Node::LocalToWorld() const {
+    Affine m = LocalToParent();
+    for (const Node* p = parent_; p && !p->isSceneRoot(); p = p->parent_) m = p->LocalToParent() * m;
+    return m;
+}
+
+Vec3 Node::position() const {
+    Vec2 p = LocalToWorld().Apply({0, 0});
+    return {p.x, p.y, localZ};
+}
+
+void Node::SetPosition(Vec3 world) {
+    Vec2 local{world.x, world.y};
+    if (parent_ && !parent_->isSceneRoot()) local = parent_->LocalToWorld().Inverse().Apply(local);
+    SetLocalPosition(local);
+    localZ = world.z;
+}
+
+Vec3 Node::lossyScale() const {
+    Vec3 s = localScale;
+    for (const Node* p = parent_; p && !p->isSceneRoot(); p = p->parent_) {
+        s.x *= p->localScale.x;
+        s.y *= p->localScale.y;
+        s.z *= p->localScale.z;
+    }
+    return s;
+}
+
+// --- hierarchy -----------------------------------------------------------------------
+
+Node* Node::AddChild(std::unique_ptr<Node> c, int index) {
+    if (!c) return nullptr;
+    if (c->parent_) {
+        // Already attached elsewhere: move it instead of owning it twice.
+        Node* raw = c.release();
+        raw->SetParent(this, false, index);
+        return raw;
+    }
+    Node* raw = c.get();
+    raw->parent_ = this;
+    if (index < 0 || index >= static_cast<int>(children_.size()))
+        children_.push_back(std::move(c));
+    else
+        children_.insert(children_.begin() + index, std::move(c));
+    if (raw->destroying_ || raw->hasDestroyingBelow_)
+        for (Node* p = this; p; p = p->parent_) p->hasDestroyingBelow_ = true;
+    raw->RefreshActive(activeInHierarchy_, activeInHierarchy_);
+    return raw;
+}
+
+Node* Node::CreateChild(std::string childName) { return AddChild(std::make_unique<Node>(std::move(childName))); }
+
+std::unique_ptr<Node> Node::Detach() {
+    if (!parent_) return nullptr;
+    auto& sib = parent_->children_;
+    auto it = std::find_if(sib.begin(), sib.end(), [this](const auto& p) { return p.get() == this; });
+    std::unique_ptr<Node> self = std::move(*it);
+    sib.erase(it);
+    parent_ = nullptr;
+    RefreshActive(false, false);
+    return self;
+}
+
+static void Decompose(const Affine& m, Vec2& pos, float& rotDeg, Vec2& scale) {
+    pos = {m.tx, m.ty};
+    float sx = std::sqrt(m.a * m.a + m.b * m.b);
+    float rot = std::atan2(m.b, m.a);
+    float det = m.a * m.d - m.b * m.c;
+    float sy = sx > 0 ? det / sx : std::sqrt(m.c * m.c + m.d * m.d);
+    rotDeg = rot * 180.0f / 3.14159265358979f;
+    scale = {sx, sy};
+}
+
+void Node::SetParent(Node* newParent, bool worldPositionStays, int index) {
+    if (newParent == this || (newParent && newParent->IsChildOf(this))) return;  // no cycles
+    if (!parent_) return;  // detached trees are attached with AddChild, which takes ownership
+    if (!newParent) {
+        // No parent means the top of the node's scene.
+        Node* top = parent_;
+        while (top->parent_) top = top->parent_;
+        if (!top->isSceneRoot()) return;
+        newParent = top;
+    }
+    Affine world = LocalToWorld();
+    auto& sib = parent_->children_;
+    auto it = std::find_if(sib.begin(), sib.end(), [this](const auto& p) { return p.get() == this; });
+    std::unique_ptr<Node> self = std::move(*it);
+    sib.erase(it);
+    parent_ = newParent;
+    if (index < 0 || index >= static_cast<int>(newParent->children_.size()))
+        newParent->children_.push_back(std::move(self));
+    else
+        newParent->children_.insert(newParent->children_.begin() + index, std::move(self));
+    if (worldPositionStays) {
+        Affine parentWorld = newParent->isSceneRoot() ? Affine{} : newParent->LocalToWorld();
+        Affine local = parentWorld.Inverse() * world;
+        Vec2 pos, scale;
+        float rot;
+        Decompose(local, pos, rot, scale);
+        localRotation = rot;
+        localScale.x = scale.x;
+        localScale.y = scale.y;
+        SetLocalPosition(pos);
+    }
+    if (destroying_ || hasDestroyingBelow_)
+        for (Node* p = newParent; p; p = p->parent_) p->hasDestroyingBelow_ = true;
+    RefreshActive(newParent->activeInHierarchy_, newParent->activeInHierarchy_);
+}
+
+int Node::GetSiblingIndex() const {
+    if (!parent_) return 0;
+    auto& sib = parent_->children_;
+    for (size_t i = 0; i < sib.size(); ++i)
+        if (sib[i].get() == this) return static_cast<int>(i);
+    return 0;
+}
+
+void Node::SetSiblingIndex(int index) {
+    if (!parent_) return;
+    auto& sib = parent_->children_;
+    int cur = GetSiblingIndex();
+    int last = static_cast<int>(sib.size()) - 1;
+    if (index < 0 || index > last) index = last;
+    if (index == cur) return;
+    std::unique_ptr<Node> self = std::move(sib[cur]);
+    sib.erase(sib.begin() + cur);
+    sib.insert(sib.begin() + index, std::move(self));
+}
+
+Node* Node::root() {
+    Node* n = this;
+    while (n->parent_ && !n->parent_->isSceneRoot()) n = n->parent_;
+    return n;
+}
+
+bool Node::IsChildOf(const Node* ancestor) const {
+    for (const Node* p = parent_; p; p = p->parent_)
+        if (p == ancestor) return true;
+    return false;
+}
+
+Scene* Node::scene() const {
+    const Node* n = this;
+    while (n->parent_) n = n->parent_;
+    return n->sceneRoot_;
+}
+
+void Node::MakeSceneRoot(Scene* owner) {
+    sceneRoot_ = owner;
+    RefreshActive(true, true);
+}
+
+// --- activity ------------------------------------------------------------------------
+
+void Node::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    bool parentActive = parent_ ? parent_->activeInHierarchy_ : sceneRoot_ != nullptr;
+    RefreshActive(parentActive, parentActive);
+}
+
+void Node::RefreshActive(bool parentActive, bool /*parentLive*/) {
+    bool live = parentActive || (sceneRoot_ != nullptr && !parent_);
+    bool now = activeSelf_ && live && !destroying_;
+    if (now == activeInHierarchy_) {
+        // Children may still differ when this node was just attached while already inactive.
+        if (!now)
+            for (size_t i = 0; i < children_.size(); ++i)
+                if (children_[i]->activeInHierarchy_) children_[i]->RefreshActive(false, false);
+        return;
+    }
+    activeInHierarchy_ = now;
+    if (now) {
+        for (size_t i = 0; i < components_.size(); ++i) LifeCycle::Activate(components_[i].get());
+        for (size_t i = 0; i < children_.size(); ++i) children_[i]->RefreshActive(activeInHierarchy_, true);
+    } else {
+        for (size_t i = 0; i < components_.size(); ++i) LifeCycle::Deactivate(components_[i].get());
+        for (size_t i = 0; i < children_.size(); ++i) children_[i]->RefreshActive(false, false);
+    }
+}
+
+// --- lookup --------------------------------------------------------------------------
+
+Node* Node::FindChild(std::string_view childName) const {
+    for (auto& c : children_)
+        if (!c->destroying_ && c->name == childName) return c.get();
+    return nullptr;
+}
+
+Node* Node::Find(std::string_view path) const {
+    const Node* cur = this;
+    while (!path.empty() && cur) {
+        size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        if (!part.empty()) cur = cur->FindChild(part);
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return const_cast<Node*>(cur);
+}
+
+Node* Node::FindDeep(std::string_view nodeName) const {
+    for (auto& c : children_) {
+        if (c->destroying_) continue;
+        if (c->name == nodeName) return c.get();
+        if (Node* n = c->FindDeep(nodeName)) return n;
+    }
+    return nullptr;
+}
+
+void Node::FindWithTag(std::string_view wanted, std::vector<Node*>& out, bool includeInactive) {
+    if (destroying_ || (!includeInactive && !activeInHierarchy_ && !isSceneRoot())) return;
+    if (!isSceneRoot() && tag == wanted) out.push_back(this);
+    for (auto& c : children_) c->FindWithTag(wanted, out, includeInactive);
+}
+
+std::string Node::Path() const {
+    std::string p = name;
+    for (const Node* n = parent_; n && !n->isSceneRoot(); n = n->parent_) p = n->name + "/" + p;
+    return p;
+}
+
+// --- components ----------------------------------------------------------------------
+
+Component* Node::AddComponent(std::unique_ptr<Component> c) {
+    Component* raw = c.get();
+    raw->node_ = this;
+    raw->awoken_ = raw->started_ = raw->enableCalled_ = raw->destroying_ = false;
+    components_.push_back(std::move(c));
+    if (activeInHierarchy_) LifeCycle::Activate(raw);
+    return raw;
+}
+
+void Node::RemoveComponent(Component* c) {
+    if (!c || c->node_ != this || c->destroying_) return;
+    LifeCycle::Deactivate(c);
+    c->destroying_ = true;
+    for (Node* p = this; p; p = p->parent_) p->hasDestroyingBelow_ = true;
+}
+
+// --- life ----------------------------------------------------------------------------
+
+void Node::MarkDestroying() {
+    destroying_ = true;
+    for (auto& c : children_) c->MarkDestroying();
+}
+
+void Node::Destroy() {
+    if (destroying_) return;
+    MarkDestroying();
+    for (Node* p = this; p; p = p->parent_) p->hasDestroyingBelow_ = true;
+}
+
+static void RunDestroyed(Node& n) {
+    for (auto& c : n.children()) RunDestroyed(*c);
+    for (auto& c : n.components()) LifeCycle::Destroyed(c.get());
+}
+
+void Node::FlushDestroyed() {
+    if (!hasDestroyingBelow_) return;
+    hasDestroyingBelow_ = false;
+    // Components marked for removal on this node.
+    for (size_t i = 0; i < components_.size();) {
+        if (components_[i]->destroying_) {
+            LifeCycle::Destroyed(components_[i].get());
+            components_.erase(components_.begin() + static_cast<long>(i));
+        } else {
+            ++i;
+        }
+    }
+    for (size_t i = 0; i < children_.size();) {
+        Node* c = children_[i].get();
+        if (c->destroying_) {
+            // OnDisable/OnDestroy may touch the tree; take the child out first.
+            std::unique_ptr<Node> dead = std::move(children_[i]);
+            children_.erase(children_.begin() + static_cast<long>(i));
+            dead->activeInHierarchy_ = false;
+            RunDestroyed(*dead);
+            dead.reset();
+        } else {
+            c->FlushDestroyed();
+            ++i;
+        }
+    }
+}
+
+std::unique_ptr<Node> Node::CloneInto(CloneMap& map) const {
+    auto n = std::make_unique<Node>(name);
+    map.Add(this, n.get());
+    n->tag = tag;
+    n->anchorMin = anchorMin;
+    n->anchorMax = anchorMax;
+    n->pivot = pivot;
+    n->anchoredPosition = anchoredPosition;
+    n->sizeDelta = sizeDelta;
+    n->localScale = localScale;
+    n->localRotation = localRotation;
+    n->localZ = localZ;
+    n->activeSelf_ = activeSelf_;
+    for (auto& c : components_) {
+        if (c->destroying_) continue;
+        std::unique_ptr<Component> copy = c->CloneComponent();
+        map.Add(c.get(), copy.get());
+        n->AddComponent(std::move(copy));
+    }
+    for (auto& ch : children_) {
+        if (ch->destroying_) continue;
+        n->AddChild(ch->CloneInto(map));
+    }
+    return n;
+}
+
+static void RemapAll(Node& n, const CloneMap& map) {
+    for (auto& c : n.components()) c->RemapReferences(map);
+    for (auto& ch : n.children()) RemapAll(*ch, map);
+}
+
+std::unique_ptr<Node> Node::Clone() const {
+    CloneMap map;
+    std::unique_ptr<Node> copy = CloneInto(map);
+    RemapAll(*copy, map);
+    return copy;
+}
+
+}  // namespace sk
