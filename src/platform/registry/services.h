@@ -1,0 +1,37 @@
+#pragma once
+// The services the game reaches, set once by the app (or a test fixture) and read through
+// Svc(). The game only sees interfaces; which implementation stands behind each is the
+// app's choice. Pointers are not owned; a service not provided is null.
+#include <string>
+
+namespace sk {
+
+class IPrefs;
+class IHttp;
+class IAudio;
+class IHaptics;
+class IDevice;
+class IUrlOpener;
+class AssetLoader;
+struct Settings;
+namespace sim {
+class Simulation;
+}
+
+struct Services {
+    IPrefs* prefs = nullptr;
+    IHttp* http = nullptr;
+    IAudio* audio = nullptr;
+    IHaptics* haptics = nullptr;
+    IDevice* device = nullptr;
+    IUrlOpener* urlOpener = nullptr;
+    AssetLoader* assets = nullptr;
+    const Settings* settings = nullptr;
+    sim::Simulation* sdk = nullptr;  // ad mediation, bidding, attribution, analytics, social, push
+    std::string dataDir;
+};
+
+// The current services. Fixtures replace the whole set and restore it when they end.
+Services& Svc();
+
+}  // namespace sk
