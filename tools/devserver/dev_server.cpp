@@ -119,7 +119,7 @@ struct DevServer::Impl {
     explicit Impl(Options opts) : options(std::move(opts)), store(options.dbFile), content(options.contentDir) {}
 
     void Install();
-    void PostRecord(const httplib::Request& req, httplib::Response& res);
+    void PostRecord(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read);
     void Geo(const httplib::Request& req, httplib::Response& res) const;
     void Content(const httplib::Request& req, httplib::Response& res) const;
     void Index(const httplib::Request& req, httplib::Response& res);
@@ -159,7 +159,8 @@ void DevServer::Impl::Install() {
     });
     server.set_logger([this](const httplib::Request& req, const httplib::Response& res) { LogRequest(req, res); });
 
-    const auto post = [this](const httplib::Request& req, httplib::Response& res) { PostRecord(req, res); };
+    const auto post = [this](const httplib::Request& req, httplib::Response& res,
+                             const httplib::ContentReader& read) { PostRecord(req, res, read); };
     server.Post(std::string(kEventBase) + "(/.*)?", post);
     server.Post(std::string(kLogPath), post);
     server.Get("/geo(/.*)?", [this](const httplib::Request& req, httplib::Response& res) { Geo(req, res); });
@@ -173,10 +174,31 @@ void DevServer::Impl::Install() {
     server.Get("/api/health", [this](const httplib::Request&, httplib::Response& res) { ApiHealth(res); });
 }
 
-void DevServer::Impl::PostRecord(const httplib::Request& req, httplib::Response& res) {
-    // httplib enforces the limit for bodies with a Content-Length; chunked ones arrive whole.
-    if (req.body.size() > options.maxBodyBytes) {
+void DevServer::Impl::PostRecord(const httplib::Request& req, httplib::Response& res,
+                                 const httplib::ContentReader& read) {
+    if (req.is_multipart_form_data()) {
+        SendError(res, 415, "multipart bodies are not records; send the JSON text as the body");
+        return;
+    }
+    // Read here rather than by httplib: it would refuse form-encoded bodies over 8 KiB, and
+    // would not limit a chunked body. httplib itself skips a body whose Content-Length is
+    // over the limit, setting 413, without handing us any of it.
+    std::string body;
+    bool tooLarge = false;
+    const bool complete = read([&](const char* data, size_t size) {
+        if (body.size() + size > options.maxBodyBytes) {
+            tooLarge = true;
+            return false;
+        }
+        body.append(data, size);
+        return true;
+    });
+    if (tooLarge || res.status == 413) {
         SendError(res, 413, "body larger than " + std::to_string(options.maxBodyBytes) + " bytes");
+        return;
+    }
+    if (!complete) {
+        SendError(res, 400, "the body could not be read");
         return;
     }
     NewRecord record;
@@ -185,8 +207,8 @@ void DevServer::Impl::PostRecord(const httplib::Request& req, httplib::Response&
     record.kind = KindOfPath(req.path);
     record.remote = req.remote_addr;
     record.contentType = req.get_header_value("Content-Type");
-    record.body = req.body;
-    const Json parsed = Json::parse(req.body, nullptr, false);
+    const Json parsed = Json::parse(body, nullptr, false);
+    record.body = std::move(body);
     record.isJson = !parsed.is_discarded();
     if (record.isJson) record.event = EventOf(record.kind, parsed);
 
@@ -314,7 +336,7 @@ void DevServer::Impl::ApiHealth(httplib::Response& res) {
 void DevServer::Impl::LogRequest(const httplib::Request& req, const httplib::Response& res) {
     // The path is decoded and comes from outside: Preview keeps control characters out of the line.
     LogLine(FormatUtcMillis(NowMillis()) + " " + req.remote_addr + " " + req.method + " " + Preview(req.path, 300) +
-            " " + std::to_string(res.status) + " in=" + std::to_string(req.body.size()) +
+            " " + std::to_string(res.status) + " in=" + (req.has_header("Content-Length") ? req.get_header_value("Content-Length") : "-") +
             " out=" + std::to_string(res.body.size()));
 }
 
