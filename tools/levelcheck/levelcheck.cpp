@@ -1,0 +1,285 @@
+#include "levelcheck.h"
+
+#include <nlohmann/json.hpp>
+#include <stb_image.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace levelcheck {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr float kMinHit = 150;  // the game widens each hit box side to at least this, local units
+const char* kTutorialItem = "cleanup_1_1_1_prop";
+
+std::vector<std::string> Split(const std::string& s) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : s) {
+        if (c == '_') {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    out.push_back(cur);
+    return out;
+}
+
+bool IsDecimal(const std::string& s) {
+    return !s.empty() && s.size() < 9 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+const json* FindImage(const json& node) {
+    auto it = node.find("components");
+    if (it == node.end() || !it->is_array()) return nullptr;
+    for (const json& c : *it)
+        if (c.is_object() && c.value("type", "") == "Image") return &c;
+    return nullptr;
+}
+
+std::string NameOf(const json& node) { return node.is_object() && node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>() : ""; }
+
+// Corners of an element's widened hit box in its parent's space.
+struct Box {
+    std::array<float, 8> pts{};
+};
+
+float Num(const json& rect, const char* key, size_t i, float def) {
+    auto it = rect.find(key);
+    if (it == rect.end() || !it->is_array() || it->size() <= i || !(*it)[i].is_number()) return def;
+    return (*it)[i].get<float>();
+}
+
+Box HitBox(const json& node) {
+    const json rect = node.is_object() && node.contains("rect") && node["rect"].is_object() ? node["rect"] : json::object();
+    const float px = Num(rect, "pos", 0, 0), py = Num(rect, "pos", 1, 0);
+    const float w = Num(rect, "size", 0, 0), h = Num(rect, "size", 1, 0);
+    const float sx = Num(rect, "scale", 0, 1), sy = Num(rect, "scale", 1, 1);
+    const float pvx = Num(rect, "pivot", 0, 0.5f), pvy = Num(rect, "pivot", 1, 0.5f);
+    const float rot = (rect.contains("rot") && rect["rot"].is_number() ? rect["rot"].get<float>() : 0.0f) * 3.14159265f / 180;
+    const float bw = w > kMinHit ? w : kMinHit, bh = h > kMinHit ? h : kMinHit;
+    // The box is centred on the rect's centre, which sits off the pivot when the pivot is not central.
+    const float cx = (0.5f - pvx) * w, cy = (0.5f - pvy) * h;
+    Box b;
+    const float c = std::cos(rot), s = std::sin(rot);
+    const float corners[4][2] = {{-bw / 2, -bh / 2}, {bw / 2, -bh / 2}, {bw / 2, bh / 2}, {-bw / 2, bh / 2}};
+    for (int i = 0; i < 4; ++i) {
+        const float lx = (corners[i][0] + cx) * sx, ly = (corners[i][1] + cy) * sy;
+        b.pts[size_t(i * 2)] = px + c * lx - s * ly;
+        b.pts[size_t(i * 2 + 1)] = py + s * lx + c * ly;
+    }
+    return b;
+}
+
+// Separating-axis test for two convex quadrilaterals; touching is not overlapping.
+bool Overlap(const Box& a, const Box& b) {
+    for (const Box* q : {&a, &b})
+        for (int i = 0; i < 4; ++i) {
+            const int j = (i + 1) % 4;
+            const float ax = -(q->pts[size_t(j * 2 + 1)] - q->pts[size_t(i * 2 + 1)]), ay = q->pts[size_t(j * 2)] - q->pts[size_t(i * 2)];
+            float amin = 1e30f, amax = -1e30f, bmin = 1e30f, bmax = -1e30f;
+            for (int k = 0; k < 4; ++k) {
+                const float pa = a.pts[size_t(k * 2)] * ax + a.pts[size_t(k * 2 + 1)] * ay;
+                const float pb = b.pts[size_t(k * 2)] * ax + b.pts[size_t(k * 2 + 1)] * ay;
+                amin = std::min(amin, pa);
+                amax = std::max(amax, pa);
+                bmin = std::min(bmin, pb);
+                bmax = std::max(bmax, pb);
+            }
+            const float eps = 1e-3f * std::max(1.0f, std::hypot(ax, ay));
+            if (amax <= bmin + eps || bmax <= amin + eps) return false;
+        }
+    return true;
+}
+
+class Checker {
+public:
+    Checker(const Options& opt) : opt_(opt) {}
+
+    void Fault(const std::string& msg) { faults_.push_back(msg); }
+
+    void CheckSprite(const std::string& element, const json* image) {
+        if (!image || !image->contains("sprite") || !(*image)["sprite"].is_string()) {
+            Fault("element \"" + element + "\" has no image sprite");
+            return;
+        }
+        std::string addr = (*image)["sprite"].get<std::string>();
+        std::string region;
+        if (auto hash = addr.find('#'); hash != std::string::npos) {
+            region = addr.substr(hash + 1);
+            addr = addr.substr(0, hash);
+        }
+        auto it = images_.find(addr);
+        if (it == images_.end()) {
+            Img img;
+            const fs::path p = fs::path(opt_.contentRoot) / addr;
+            if (!fs::exists(p)) {
+                img.error = "image \"" + addr + "\" does not exist";
+            } else if (opt_.decodeImages) {
+                int w = 0, h = 0, n = 0;
+                stbi_uc* px = stbi_load(p.string().c_str(), &w, &h, &n, 0);
+                if (!px)
+                    img.error = "image \"" + addr + "\" does not decode: " + (stbi_failure_reason() ? stbi_failure_reason() : "unknown");
+                stbi_image_free(px);
+                img.w = w;
+                img.h = h;
+            } else {
+                int n = 0;
+                if (!stbi_info(p.string().c_str(), &img.w, &img.h, &n)) img.error = "image \"" + addr + "\" is not a readable image";
+            }
+            it = images_.emplace(addr, img).first;
+        }
+        if (!it->second.error.empty()) {
+            if (reported_.insert(addr).second) Fault(it->second.error);
+            return;
+        }
+        if (!region.empty()) {
+            int x = 0, y = 0, w = 0, h = 0;
+            char c1 = 0, c2 = 0, c3 = 0;
+            std::istringstream in(region);
+            in >> x >> c1 >> y >> c2 >> w >> c3 >> h;
+            if (!in || c1 != ',' || c2 != ',' || c3 != ',' || !in.eof() || w <= 0 || h <= 0 || x < 0 || y < 0 ||
+                x + w > it->second.w || y + h > it->second.h)
+                Fault("element \"" + element + "\" names region \"" + region + "\" outside image \"" + addr + "\" (" +
+                      std::to_string(it->second.w) + "x" + std::to_string(it->second.h) + ")");
+        }
+    }
+
+    std::vector<std::string> Run(const json& doc, int psb) {
+        if (!doc.is_object() || !doc.contains("root") || !doc["root"].is_object()) {
+            Fault("not a prefab: no \"root\" node");
+            return faults_;
+        }
+        const json& root = doc["root"];
+        const json children = root.contains("children") ? root["children"] : json::array();
+        if (!children.is_array() || children.empty() || !children[0].is_object()) {
+            Fault("level root has no first child (the picture element)");
+            return faults_;
+        }
+        const json& pic = children[0];
+        const std::string picName = NameOf(pic);
+        if (picName.find("_bg") == std::string::npos) Fault("first child \"" + picName + "\" is not the picture: its name lacks \"_bg\"");
+        const json* picImage = FindImage(pic);
+        if (!picImage) Fault("picture element \"" + picName + "\" has no Image");
+        else CheckSprite(picName, picImage);
+        const json picRect = pic.contains("rect") && pic["rect"].is_object() ? pic["rect"] : json::object();
+        if (Num(picRect, "size", 0, 0) <= 0 || Num(picRect, "size", 1, 0) <= 0) Fault("picture element \"" + picName + "\" has no size");
+
+        // The game's element map: root children with an Image, then picture children with an Image.
+        struct Entry {
+            const json* node;
+            const json* image;
+            int parent;  // 0 = root, 1 = picture
+        };
+        std::vector<std::pair<std::string, Entry>> order;
+        std::map<std::string, Entry> byName;
+        auto add = [&](const json& list, int parent) {
+            if (!list.is_array()) return;
+            for (const json& n : list) {
+                const json* img = FindImage(n);
+                if (!img) continue;
+                const std::string name = NameOf(n);
+                if (byName.count(name)) {
+                    Fault("name \"" + name + "\" is used twice");
+                    continue;
+                }
+                byName[name] = {&n, img, parent};
+                order.emplace_back(name, byName[name]);
+            }
+        };
+        add(children, 0);
+        const json picChildren = pic.contains("children") ? pic["children"] : json::array();
+        add(picChildren, 1);
+
+        std::map<int, std::vector<std::pair<std::string, Entry>>> groups;
+        for (const auto& [name, e] : order) {
+            const auto pieces = Split(name);
+            if (pieces.back() != "prop") continue;
+            if (pieces.size() < 4 || !IsDecimal(pieces[2]) || !IsDecimal(pieces[3])) {
+                Fault("item \"" + name + "\" lacks a numeric group and index (third and fourth pieces)");
+                continue;
+            }
+            CheckSprite(name, e.image);
+            std::string icon = name;
+            for (size_t at = icon.find("_prop"); at != std::string::npos; at = icon.find("_prop", at + 3)) icon.replace(at, 5, "_ui");
+            if (!byName.count(icon)) Fault("item \"" + name + "\" has no icon \"" + icon + "\"");
+            else CheckSprite(icon, byName[icon].image);
+            for (const char* suffix : {"_sd", "_mask"})
+                if (auto it = byName.find(name + suffix); it != byName.end()) CheckSprite(it->first, it->second.image);
+            groups[std::stoi(pieces[2])].emplace_back(name, e);
+        }
+        if (groups.empty()) {
+            Fault("level has no items (elements whose name ends in \"_prop\")");
+            return faults_;
+        }
+        for (int g = 1; g <= 3; ++g)
+            if (!groups.count(g)) Fault("group " + std::to_string(g) + " is missing (groups 1 to 3 must exist)");
+        if (groups.count(0) || groups.begin()->first < 0) Fault("group numbers count from 1; found group " + std::to_string(groups.begin()->first));
+        for (int m = 4; m < groups.rbegin()->first; ++m)
+            if (!groups.count(m))
+                Fault("group " + std::to_string(m) + " is missing: groups must run 1, 2, 3, ... without gaps up to " +
+                      std::to_string(groups.rbegin()->first));
+        for (const auto& [g, list] : groups) {
+            if (list.size() < 3) Fault("group " + std::to_string(g) + " has " + std::to_string(list.size()) + " items; at least 3 are needed");
+            for (size_t i = 0; i < list.size(); ++i)
+                for (size_t j = i + 1; j < list.size(); ++j) {
+                    if (list[i].second.parent != list[j].second.parent) continue;
+                    if (Overlap(HitBox(*list[i].second.node), HitBox(*list[j].second.node)))
+                        Fault("items \"" + list[i].first + "\" and \"" + list[j].first + "\" of group " + std::to_string(g) +
+                              " have overlapping hit boxes");
+                }
+        }
+        if (psb == 1 && !byName.count(kTutorialItem)) Fault(std::string("level 1 lacks the tutorial item \"") + kTutorialItem + "\"");
+        return faults_;
+    }
+
+private:
+    struct Img {
+        int w = 0, h = 0;
+        std::string error;
+    };
+    Options opt_;
+    std::vector<std::string> faults_;
+    std::map<std::string, Img> images_;
+    std::set<std::string> reported_;
+};
+
+}  // namespace
+
+std::vector<std::string> CheckLevelText(const std::string& text, int psb, const Options& opt) {
+    json doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded()) return {"not valid JSON"};
+    Checker c(opt);
+    return c.Run(doc, psb);
+}
+
+std::vector<std::string> CheckLevelFile(const std::string& path, const Options& optIn) {
+    Options opt = optIn;
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return {"cannot read the file"};
+    std::stringstream ss;
+    ss << f.rdbuf();
+    const std::string abs = fs::absolute(path).lexically_normal().string();
+    if (opt.contentRoot.empty()) {
+        const auto at = abs.rfind("/Assets/");
+        opt.contentRoot = at == std::string::npos ? fs::path(abs).parent_path().string() : abs.substr(0, at);
+    }
+    int psb = -1;
+    const std::string stem = fs::path(path).stem().string();
+    const std::string prefix = "level_cleanup_";
+    if (stem.rfind(prefix, 0) == 0 && IsDecimal(stem.substr(prefix.size()))) psb = std::stoi(stem.substr(prefix.size()));
+    return CheckLevelText(ss.str(), psb, opt);
+}
+
+}  // namespace levelcheck
