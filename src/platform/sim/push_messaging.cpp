@@ -7,7 +7,9 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/core/clock.h"
 #include "platform/core/log.h"
+#include "platform/core/random.h"
 
 namespace sk::sim {
 namespace fs = std::filesystem;
@@ -123,9 +125,13 @@ void PushMessaging::LoadOrMakeToken() {
         }
         LogError("PushMessaging: the stored push token in " + path.string() + " is unreadable; a new one is made");
     }
+    // Drawn from its own source: a token that exists on one run and not the next
+    // must not shift the shared stream, or the same seed would not repeat a run.
+    // The clock makes tokens differ between installs, as real ones do.
+    Random tokenRandom(static_cast<uint64_t>(GetClock().NowUnixMs()) ^ 0x5eed'70c3'11ab'5eedull);
     static constexpr char kHex[] = "0123456789abcdef";
     token_ = "sim-";
-    for (int i = 0; i < 64; ++i) token_ += kHex[context_.random.Range(0, 16)];
+    for (int i = 0; i < 64; ++i) token_ += kHex[tokenRandom.Range(0, 16)];
     fs::create_directories(path.parent_path(), ec);
     // Written beside and renamed into place, so a crash leaves the old token or the new one.
     const fs::path tmp = path.string() + ".tmp";
