@@ -1,0 +1,334 @@
+#include "platform/assets/asset_store.h"
+
+#include <cctype>
+#include <condition_variable>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "platform/assets/asset_store_decode.h"
+#include "platform/core/log.h"
+#include "platform/services/atomic_file.h"
+#include "platform/services/http.h"
+
+namespace sk {
+namespace {
+
+using namespace asset_store_detail;
+
+// Bundled files larger than this are refused instead of read into memory; downloads are
+// capped by the HTTP client.
+constexpr uintmax_t kMaxFileBytes = 256u << 20;
+constexpr size_t kMaxAddressLength = 1024;
+
+enum class Kind { Bytes, Json, Image };
+
+bool ReadFile(const std::filesystem::path& path, std::string& out, std::string& error) {
+    std::error_code ec;
+    auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) {
+        error = "not found";
+        return false;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        error = "not a file";
+        return false;
+    }
+    uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size > kMaxFileBytes) {
+        error = ec ? "cannot read: " + ec.message() : "file larger than 256 MiB";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    out.resize(static_cast<size_t>(size));
+    if (!in || !in.read(out.data(), static_cast<std::streamsize>(size))) {
+        error = "cannot read";
+        return false;
+    }
+    return true;
+}
+
+std::string EncodeAddress(std::string_view address) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (char c : address) {
+        auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+            out += c;
+        } else {
+            out += '%';
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+struct AssetStore::Core {
+    // One fetch, carried from the request through the worker to its completion.
+    struct Job {
+        Kind kind = Kind::Bytes;
+        std::string address;
+        std::filesystem::path file;   // what the worker reads (bundled file or cached download)
+        std::string bytes;            // downloaded bytes; when set, `file` is not read
+        bool fromCache = false;
+        std::filesystem::path cacheTo;  // write the bytes here once they are valid
+        std::function<void(const AssetBytesResult&)> onBytes;
+        std::function<void(const AssetJsonResult&)> onJson;
+        std::function<void(const AssetImageResult&)> onImage;
+        // Results
+        std::string error;
+        std::shared_ptr<const std::string> resultBytes;
+        std::shared_ptr<const AssetJson> resultJson;
+        std::shared_ptr<const AssetImage> resultImage;
+    };
+
+    AssetStoreOptions options;
+    IHttp* http = nullptr;
+    std::thread worker;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Job> jobs;  // guarded by mutex
+    std::deque<Job> done;  // guarded by mutex
+    bool stop = false;     // guarded by mutex
+
+    void Start() {
+        worker = std::thread([this] { Run(); });
+    }
+
+    void Stop() {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+            jobs.clear();
+        }
+        wake.notify_all();
+        if (worker.joinable()) worker.join();
+        done.clear();
+    }
+
+    void Queue(Job job) {
+        {
+            std::lock_guard lock(mutex);
+            jobs.push_back(std::move(job));
+        }
+        wake.notify_one();
+    }
+
+    void Finish(Job job) {
+        std::lock_guard lock(mutex);
+        done.push_back(std::move(job));
+    }
+
+    void Fail(Job job, std::string error) {
+        job.error = std::move(error);
+        Finish(std::move(job));
+    }
+
+    void Run() {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [&] { return stop || !jobs.empty(); });
+                if (stop) return;
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            Work(job);
+            Finish(std::move(job));
+        }
+    }
+
+    void Work(Job& job) {
+        std::string bytes = std::move(job.bytes);
+        if (!job.file.empty()) {
+            std::string why;
+            if (!ReadFile(job.file, bytes, why)) {
+                job.error = (job.fromCache ? "cached copy " : "bundled file ") + why;
+                return;
+            }
+        }
+        std::string why;
+        switch (job.kind) {
+            case Kind::Bytes: job.resultBytes = std::make_shared<const std::string>(bytes); break;
+            case Kind::Json: job.resultJson = DecodeJson(bytes, options.maxJsonBytes, options.maxJsonDepth, why); break;
+            case Kind::Image: job.resultImage = DecodeImage(bytes, options.maxImageSide, why); break;
+        }
+        if (!why.empty()) {
+            job.error = why;
+            // A damaged cached copy is dropped so that the next fetch downloads it again.
+            if (job.fromCache) {
+                std::error_code ec;
+                std::filesystem::remove(job.file, ec);
+            }
+            return;
+        }
+        if (!job.cacheTo.empty()) {
+            std::string writeError;
+            if (!WriteFileAtomically(job.cacheTo, bytes, writeError))
+                LogError("Assets: " + job.address + ": cannot cache the download: " + writeError);
+        }
+    }
+
+    void Deliver(Job& job) {
+        if (!job.error.empty()) {
+            job.error = job.address + ": " + job.error;
+            LogError("Assets: " + job.error);
+        }
+        switch (job.kind) {
+            case Kind::Bytes:
+                if (job.onBytes) job.onBytes(AssetBytesResult{job.resultBytes, job.error});
+                break;
+            case Kind::Json:
+                if (job.onJson) job.onJson(AssetJsonResult{job.resultJson, job.error});
+                break;
+            case Kind::Image:
+                if (job.onImage) job.onImage(AssetImageResult{job.resultImage, job.error});
+                break;
+        }
+    }
+
+    std::string Url(std::string_view address) const {
+        std::string base = options.contentUrl;
+        while (!base.empty() && base.back() == '/') base.pop_back();
+        return base + "/" + EncodeAddress(address);
+    }
+
+    static void Begin(const std::shared_ptr<Core>& self, Job job) {
+        std::string why;
+        if (!ValidateAddress(job.address, why)) return self->Fail(std::move(job), "address refused: " + why);
+        if (self->options.contentUrl.empty()) {
+            job.file = self->options.contentRoot / job.address;
+            return self->Queue(std::move(job));
+        }
+        std::filesystem::path cached = self->options.dataDir / "cache" / job.address;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(cached, ec)) {
+            job.file = cached;
+            job.fromCache = true;
+            return self->Queue(std::move(job));
+        }
+        if (!self->http) return self->Fail(std::move(job), "no HTTP client for the content server");
+        job.cacheTo = cached;
+        std::string url = self->Url(job.address);
+        auto shared = std::make_shared<Job>(std::move(job));
+        std::weak_ptr<Core> weak = self;
+        self->http->Get(std::move(url), {}, [weak, shared](const HttpResponse& response) {
+            std::shared_ptr<Core> core = weak.lock();
+            if (!core) return;
+            if (!response.Ok()) return core->Fail(std::move(*shared), response.error);
+            shared->bytes = response.body;
+            core->Queue(std::move(*shared));
+        });
+    }
+};
+
+AssetStore::AssetStore(AssetStoreOptions options, IHttp* http) : core_(std::make_shared<Core>()) {
+    core_->options = std::move(options);
+    core_->http = http;
+    core_->Start();
+}
+
+AssetStore::~AssetStore() { core_->Stop(); }
+
+bool AssetStore::IsRemote() const { return !core_->options.contentUrl.empty(); }
+
+void AssetStore::FetchBytes(std::string address, std::function<void(const AssetBytesResult&)> callback) {
+    Core::Job job;
+    job.kind = Kind::Bytes;
+    job.address = std::move(address);
+    job.onBytes = std::move(callback);
+    Core::Begin(core_, std::move(job));
+}
+
+void AssetStore::FetchJson(std::string address, std::function<void(const AssetJsonResult&)> callback) {
+    Core::Job job;
+    job.kind = Kind::Json;
+    job.address = std::move(address);
+    job.onJson = std::move(callback);
+    Core::Begin(core_, std::move(job));
+}
+
+void AssetStore::FetchImage(std::string address, std::function<void(const AssetImageResult&)> callback) {
+    Core::Job job;
+    job.kind = Kind::Image;
+    job.address = std::move(address);
+    job.onImage = std::move(callback);
+    Core::Begin(core_, std::move(job));
+}
+
+std::filesystem::path AssetStore::CachePath(std::string_view address) const {
+    return core_->options.dataDir / "cache" / std::filesystem::path(address);
+}
+
+bool AssetStore::ClearCache(std::string_view address) {
+    std::string why;
+    if (!ValidateAddress(address, why)) {
+        LogError("Assets: cannot clear the cache of a refused address: " + why);
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::remove(CachePath(address), ec);
+    if (ec) {
+        LogError("Assets: " + std::string(address) + ": cannot clear the cached copy: " + ec.message());
+        return false;
+    }
+    return true;
+}
+
+void AssetStore::Pump() {
+    std::deque<Core::Job> ready;
+    {
+        std::lock_guard lock(core_->mutex);
+        ready.swap(core_->done);
+    }
+    for (Core::Job& job : ready) core_->Deliver(job);
+}
+
+bool AssetStore::ValidateAddress(std::string_view address, std::string& error) {
+    if (address.empty()) {
+        error = "empty address";
+        return false;
+    }
+    if (address.size() > kMaxAddressLength) {
+        error = "address longer than 1024 characters";
+        return false;
+    }
+    for (char c : address) {
+        auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            error = "control character in address";
+            return false;
+        }
+        if (c == '\\') {
+            error = "backslash in address";
+            return false;
+        }
+    }
+    if (address.front() == '/') {
+        error = "absolute path";
+        return false;
+    }
+    size_t start = 0;
+    for (;;) {
+        size_t slash = address.find('/', start);
+        std::string_view segment = address.substr(start, slash == std::string_view::npos ? slash : slash - start);
+        if (segment.empty()) {
+            error = "empty path segment";
+            return false;
+        }
+        if (segment == "." || segment == "..") {
+            error = "\".\" or \"..\" segment";
+            return false;
+        }
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    return true;
+}
+
+}  // namespace sk

@@ -1,0 +1,86 @@
+#pragma once
+// Asynchronous loading of content files by address. An address is a relative path under
+// the content root ("Assets/Prefabs/Levels/CleanUp/level_cleanup_3.prefab"). Files come
+// from the bundled content directory or, when a content URL is set, from
+// <contentUrl>/<address> over HTTP with an on-disk cache in <dataDir>/cache/<address>.
+// Reading and decoding run on a worker thread; every completion runs in Pump(), on the
+// thread that calls it. Each failure is also written to the log as an error line.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sk {
+
+class IHttp;
+class AssetJson;  // asset_store_json.h
+
+struct AssetImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;  // width * height * 4 bytes, rows top to bottom
+};
+
+struct AssetBytesResult {
+    std::shared_ptr<const std::string> bytes;
+    std::string error;  // empty on success
+    [[nodiscard]] bool Ok() const { return error.empty(); }
+};
+struct AssetJsonResult {
+    std::shared_ptr<const AssetJson> json;
+    std::string error;
+    [[nodiscard]] bool Ok() const { return error.empty(); }
+};
+struct AssetImageResult {
+    std::shared_ptr<const AssetImage> image;
+    std::string error;
+    [[nodiscard]] bool Ok() const { return error.empty(); }
+};
+
+struct AssetStoreOptions {
+    std::filesystem::path contentRoot;  // bundled content
+    std::filesystem::path dataDir;      // the download cache goes to <dataDir>/cache
+    std::string contentUrl;             // empty: bundled content only
+    size_t maxJsonBytes = 8u << 20;
+    int maxJsonDepth = 64;              // nesting of arrays and objects
+    int maxImageSide = 8192;            // pixels, either dimension
+};
+
+class AssetStore {
+public:
+    // `http` may be null when no content URL is set; it must outlive the store.
+    AssetStore(AssetStoreOptions options, IHttp* http);
+    // Completions not yet delivered are dropped.
+    ~AssetStore();
+    AssetStore(const AssetStore&) = delete;
+    AssetStore& operator=(const AssetStore&) = delete;
+
+    void FetchBytes(std::string address, std::function<void(const AssetBytesResult&)> callback);
+    // Parsed JSON, refused beyond the size and nesting limits.
+    void FetchJson(std::string address, std::function<void(const AssetJsonResult&)> callback);
+    // A PNG, JPEG or other stb_image format decoded to RGBA, refused beyond the side limit.
+    void FetchImage(std::string address, std::function<void(const AssetImageResult&)> callback);
+
+    // Removes the cached download of one address (nothing to do when not cached).
+    // False, with an error line, for a refused address or a file that cannot be removed.
+    bool ClearCache(std::string_view address);
+    [[nodiscard]] std::filesystem::path CachePath(std::string_view address) const;
+    [[nodiscard]] bool IsRemote() const;
+
+    // Runs the completions of the fetches finished since the last call.
+    void Pump();
+
+    // An address must be a relative path of plain segments: not empty, no leading or
+    // doubled "/", no "." or ".." segment, no backslash, NUL or other control character.
+    [[nodiscard]] static bool ValidateAddress(std::string_view address, std::string& error);
+
+    struct Core;
+
+private:
+    std::shared_ptr<Core> core_;
+};
+
+}  // namespace sk

@@ -1,0 +1,91 @@
+#include "platform/assets/asset_store_decode.h"
+
+#include "platform/assets/asset_store_json.h"
+
+// The one translation unit of sk_services that compiles the stb image reader.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_FAILURE_USERMSG
+#include <stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace sk::asset_store_detail {
+
+int JsonDepth(std::string_view text, int limit) {
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit) return deepest;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+std::shared_ptr<const AssetJson> DecodeJson(std::string_view bytes, size_t maxBytes, int maxDepth,
+                                            std::string& error) {
+    if (bytes.size() > maxBytes) {
+        error = "JSON file of " + std::to_string(bytes.size()) + " bytes exceeds the limit of " +
+                std::to_string(maxBytes) + " bytes";
+        return nullptr;
+    }
+    // Checked before parsing: the parser recurses per level.
+    if (JsonDepth(bytes, maxDepth) > maxDepth) {
+        error = "JSON nesting deeper than " + std::to_string(maxDepth) + " levels";
+        return nullptr;
+    }
+    try {
+        return std::make_shared<const AssetJson>(nlohmann::json::parse(bytes.begin(), bytes.end()));
+    } catch (const nlohmann::json::exception& e) {
+        error = std::string("malformed JSON: ") + e.what();
+        return nullptr;
+    }
+}
+
+std::shared_ptr<const AssetImage> DecodeImage(std::string_view bytes, int maxSide, std::string& error) {
+    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) {
+        error = "not an image (" + std::to_string(bytes.size()) + " bytes)";
+        return nullptr;
+    }
+    auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    int len = static_cast<int>(bytes.size());
+    int w = 0, h = 0, channels = 0;
+    if (!stbi_info_from_memory(data, len, &w, &h, &channels)) {
+        error = std::string("not a readable image: ") + stbi_failure_reason();
+        return nullptr;
+    }
+    // Checked from the header, before any pixel memory is allocated.
+    if (w <= 0 || h <= 0 || w > maxSide || h > maxSide) {
+        error = "image of " + std::to_string(w) + " x " + std::to_string(h) + " pixels exceeds the limit of " +
+                std::to_string(maxSide) + " x " + std::to_string(maxSide);
+        return nullptr;
+    }
+    stbi_uc* pixels = stbi_load_from_memory(data, len, &w, &h, &channels, 4);
+    if (!pixels) {
+        error = std::string("corrupt image: ") + stbi_failure_reason();
+        return nullptr;
+    }
+    auto image = std::make_shared<AssetImage>();
+    image->width = w;
+    image->height = h;
+    image->rgba.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    stbi_image_free(pixels);
+    return image;
+}
+
+}  // namespace sk::asset_store_detail
