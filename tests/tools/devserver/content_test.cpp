@@ -11,7 +11,7 @@ constexpr const char* kSecret = "TOP-SECRET-OUTSIDE-THE-ROOT";
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
 constexpr const char* kCatalogue = R"({"format":1,"root":{"name":"ConfigNew"}})";
 
-class ContentTest : public ServerTest {
+class DevServerContent : public ServerTest {
 protected:
     void SetUp() override {
         ServerTest::SetUp();
@@ -36,7 +36,7 @@ struct ContentCase {
     std::string contentType;  // checked when the status is 200
 };
 
-TEST_F(ContentTest, ServesFilesByAddressWithTheirTypes) {
+TEST_F(DevServerContent, ServesFilesByAddressWithTheirTypes) {
     const std::vector<ContentCase> cases = {
         {"/content/Assets/Resources_moved/ConfigNew_remote.prefab", 200, "application/json"},
         {"/content/UI/button.png", 200, "image/png"},
@@ -60,7 +60,7 @@ TEST_F(ContentTest, ServesFilesByAddressWithTheirTypes) {
     EXPECT_EQ(Client().Get("/content/missing.prefab")->body, "404 Not Found\n");
 }
 
-TEST_F(ContentTest, NeverServesAPathOutsideTheRoot) {
+TEST_F(DevServerContent, NeverServesAPathOutsideTheRoot) {
     const std::vector<ContentCase> cases = {
         {"/content/../secret.txt", 400, ""},
         {"/content/%2e%2e/secret.txt", 400, ""},

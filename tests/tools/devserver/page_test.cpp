@@ -7,7 +7,7 @@
 namespace sk::devserver::test {
 namespace {
 
-using PageTest = ServerTest;
+using DevServerPage = ServerTest;
 
 constexpr const char* kBout = "/event/kavrol/BrivelloquandemyBoutLog/BrivelloquandemyBoutLogAdd";
 
@@ -15,7 +15,7 @@ constexpr const char* kBout = "/event/kavrol/BrivelloquandemyBoutLog/Brivelloqua
     return html.find(needle);
 }
 
-TEST_F(PageTest, RecordValuesArriveEscaped) {
+TEST_F(DevServerPage, RecordValuesArriveEscaped) {
     const std::string hostile =
         R"({"menuName":"<script>alert(1)</script>","x":"<img src=x onerror=alert(2)>","q":"\"'&"})";
     ASSERT_EQ(Post("/event/kavrol/BrivelloquandemyMenuEvent/BrivelloquandemyMenuEventAdd", hostile,
@@ -42,7 +42,7 @@ TEST_F(PageTest, RecordValuesArriveEscaped) {
     EXPECT_NE(page.find("&lt;script&gt;alert(5)"), std::string::npos);
 }
 
-TEST_F(PageTest, ARecordShowsPrettyJsonInReceivedOrder) {
+TEST_F(DevServerPage, ARecordShowsPrettyJsonInReceivedOrder) {
     ASSERT_EQ(Post(kBout, R"({"zeta":1,"alpha":{"inner":[1,2]},"mid":"x"})"), 200);
     ASSERT_EQ(Post("/log", "plain text\nsecond line"), 200);
 
@@ -62,7 +62,7 @@ TEST_F(PageTest, ARecordShowsPrettyJsonInReceivedOrder) {
     EXPECT_EQ(Client().Get("/record/3")->status, 404);
 }
 
-TEST_F(PageTest, NewestFirstWithKindFilterAndPaging) {
+TEST_F(DevServerPage, NewestFirstWithKindFilterAndPaging) {
     for (int i = 0; i < 5; ++i) ASSERT_EQ(Post(i % 2 ? "/log" : kBout, "{}"), 200);  // bouts 1,3,5; logs 2,4
 
     const std::string all = Client().Get("/")->body;
@@ -95,7 +95,7 @@ TEST_F(PageTest, NewestFirstWithKindFilterAndPaging) {
     EXPECT_EQ(Client().Get("/?limit=abc")->status, 400);
 }
 
-TEST(PageText, PreviewKeepsUtf8WholeAndDropsControlCharacters) {
+TEST(DevServerPageText, PreviewKeepsUtf8WholeAndDropsControlCharacters) {
     EXPECT_EQ(Preview("游戏中", 4), "游\xE2\x80\xA6");  // never half a character
     EXPECT_EQ(Preview("a\nb\x01", 10), "a b\xEF\xBF\xBD");
     EXPECT_EQ(Preview("\xff" "a", 10), "\xEF\xBF\xBD" "a");

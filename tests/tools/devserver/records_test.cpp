@@ -52,9 +52,9 @@ const std::vector<KindCase>& KindCases() {
     return cases;
 }
 
-using RecordsTest = ServerTest;
+using DevServerRecords = ServerTest;
 
-TEST_F(RecordsTest, EveryKindIsStoredAndReadBackInArrivalOrder) {
+TEST_F(DevServerRecords, EveryKindIsStoredAndReadBackInArrivalOrder) {
     for (const auto& c : KindCases()) {
         ASSERT_EQ(Post(c.path, c.body), 200) << c.kind;
         EXPECT_EQ(PathOfKind(c.kind), c.path);
@@ -83,7 +83,7 @@ TEST_F(RecordsTest, EveryKindIsStoredAndReadBackInArrivalOrder) {
     EXPECT_EQ(reply["next"], previousId);
 }
 
-TEST_F(RecordsTest, CursorKindEventAndLimitSelectRecords) {
+TEST_F(DevServerRecords, CursorKindEventAndLimitSelectRecords) {
     for (const auto& c : KindCases()) ASSERT_EQ(Post(c.path, c.body), 200);
     ASSERT_EQ(Post(KindCases()[1].path, KindCases()[1].body), 200);  // a second bout, id 7
 
@@ -113,7 +113,7 @@ TEST_F(RecordsTest, CursorKindEventAndLimitSelectRecords) {
     EXPECT_EQ(health["lastId"], 7);
 }
 
-TEST_F(RecordsTest, BadApiParametersAreRejected) {
+TEST_F(DevServerRecords, BadApiParametersAreRejected) {
     for (const char* target : {"/api/records?limit=0", "/api/records?limit=1001", "/api/records?limit=abc",
                                "/api/records?after=-1", "/api/records?after=1x", "/api/records?limit="}) {
         auto res = Client().Get(target);
@@ -123,7 +123,7 @@ TEST_F(RecordsTest, BadApiParametersAreRejected) {
     }
 }
 
-TEST_F(RecordsTest, NonJsonBodiesAreStoredFlaggedAndExact) {
+TEST_F(DevServerRecords, NonJsonBodiesAreStoredFlaggedAndExact) {
     const std::string text = "not json {";
     const std::string binary = std::string("\xff\xfe\x00{", 4);  // invalid UTF-8 and a NUL
     EXPECT_EQ(Post("/log", text, "text/plain"), 200);
@@ -150,7 +150,7 @@ TEST_F(RecordsTest, NonJsonBodiesAreStoredFlaggedAndExact) {
     EXPECT_EQ(multipart->status, 415);
 }
 
-TEST_F(RecordsTest, UnknownPathsAreAnswered404) {
+TEST_F(DevServerRecords, UnknownPathsAreAnswered404) {
     // Under the event base: kept (a wrong path in the game is worth seeing) but refused.
     EXPECT_EQ(Post("/event/kavrol/BrivelloquandemyLoginLog/Typo", "{}"), 404);
     EXPECT_EQ(Post("/event", "{}"), 404);
@@ -171,7 +171,7 @@ struct LimitCase {
     int status;
 };
 
-TEST_F(RecordsTest, BodiesOverTheLimitAreRefusedAndNotStored) {
+TEST_F(DevServerRecords, BodiesOverTheLimitAreRefusedAndNotStored) {
     constexpr std::size_t kLimit = 1024 * 1024;
     ASSERT_EQ(server->Settings().maxBodyBytes, kLimit);
     const std::vector<LimitCase> cases = {
@@ -206,7 +206,7 @@ TEST_F(RecordsTest, BodiesOverTheLimitAreRefusedAndNotStored) {
     EXPECT_EQ(records[0]["body"].get<std::string>().size(), kLimit);
 }
 
-TEST_F(RecordsTest, RecordsSurviveARestartInAWalDatabase) {
+TEST_F(DevServerRecords, RecordsSurviveARestartInAWalDatabase) {
     ASSERT_EQ(Post("/log", R"({"a":1})"), 200);
     StopServer();
     StartServer();
@@ -226,7 +226,7 @@ TEST_F(RecordsTest, RecordsSurviveARestartInAWalDatabase) {
     sqlite3_close(db);
 }
 
-TEST_F(RecordsTest, ABadDatabaseFileIsAClearErrorAndLeftAlone) {
+TEST_F(DevServerRecords, ABadDatabaseFileIsAClearErrorAndLeftAlone) {
     StopServer();
     const auto bad = dir.path / "not-a-db.sqlite3";
     const std::string garbage = "this is not an SQLite file, and it is long enough to be looked at......";

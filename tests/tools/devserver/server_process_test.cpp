@@ -17,9 +17,9 @@ extern char** environ;
 namespace sk::devserver::test {
 namespace {
 
-using GeoTest = ServerTest;
+using DevServerGeo = ServerTest;
 
-TEST_F(GeoTest, DefaultReplyHasTheServiceShapeAndTheClientAddress) {
+TEST_F(DevServerGeo, DefaultReplyHasTheServiceShapeAndTheClientAddress) {
     auto res = Client().Get("/geo");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
@@ -37,7 +37,7 @@ TEST_F(GeoTest, DefaultReplyHasTheServiceShapeAndTheClientAddress) {
     EXPECT_EQ(reply["countryCode"].get<std::string>().size(), 2u);
 }
 
-TEST_F(GeoTest, ConfiguredValuesAreAnswered) {
+TEST_F(DevServerGeo, ConfiguredValuesAreAnswered) {
     Options options = BaseOptions();
     options.geo = GeoReply{"fail", "Japan", "JP", "Tokyo", "Shibuya", "203.0.113.7"};
     StartServer(options);
@@ -88,9 +88,9 @@ TEST(DevServerArgs, ParsesOptionsAndRejectsBadOnes) {
 }
 
 // The real program as a child: it prints its port, serves, and exits 0 on SIGINT or SIGTERM.
-class ProgramTest : public ::testing::TestWithParam<int> {};
+class DevServerProgram : public ::testing::TestWithParam<int> {};
 
-TEST_P(ProgramTest, StopsCleanlyOnSignal) {
+TEST_P(DevServerProgram, StopsCleanlyOnSignal) {
     const std::string exe = std::string(SK_BINARY_DIR) + "/tools/devserver/seekling-devserver";
     if (access(exe.c_str(), X_OK) != 0) GTEST_SKIP() << "build the seekling-devserver target first: " << exe;
     TempDir dir;
@@ -161,7 +161,7 @@ TEST_P(ProgramTest, StopsCleanlyOnSignal) {
     EXPECT_EQ(Json::parse(res->body)["records"], 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, ProgramTest, ::testing::Values(SIGINT, SIGTERM),
+INSTANTIATE_TEST_SUITE_P(Signals, DevServerProgram, ::testing::Values(SIGINT, SIGTERM),
                          [](const auto& info) { return info.param == SIGINT ? "SIGINT" : "SIGTERM"; });
 
 }  // namespace
