@@ -24,7 +24,7 @@ TEST_F(RecordsTest, AnalyticsWritesOneLinePerEventWithParametersInOrder) {
         Simulation sim(SimSettings{}, dir_.Path(), 1);
         sim.AnalyticsSdk().LogEvent("use_magnifier");
         clock_.clock.AdvanceMs(1500);
-        sim.AnalyticsSdk().LogEvent("ad_impression", {{"ad_platform", "appLovin"},
+        sim.AnalyticsSdk().LogEvent("ad_impression", {{"ad_platform", "mediation"},
                                                       {"value", 0.05},
                                                       {"currency", "USD"}});
     }
@@ -33,7 +33,7 @@ TEST_F(RecordsTest, AnalyticsWritesOneLinePerEventWithParametersInOrder) {
     EXPECT_THAT(ReadLines(AnalyticsFile()),
                 ElementsAre(R"({"time":"2023-11-14T22:13:20.123Z","name":"use_magnifier","params":{}})",
                             R"({"time":"2023-11-14T22:13:21.623Z","name":"ad_impression","params":)"
-                            R"({"ad_platform":"appLovin","value":0.05,"currency":"USD"}})",
+                            R"({"ad_platform":"mediation","value":0.05,"currency":"USD"}})",
                             R"({"time":"2023-11-14T22:13:21.623Z","name":"Total_Ads_Revenue_001","params":)"
                             R"({"value":0.0125,"currency":"USD"}})"));
 }
@@ -82,7 +82,7 @@ TEST_F(RecordsTest, AttributionWritesEventsAndAdRevenue) {
     config.SetLogLevel(AttributionLogLevel::Suppress);
     sim.AttributionSdk().Start(config);
     sim.AttributionSdk().TrackEvent("abc123");
-    AttributionAdRevenue revenue("applovin_max_sdk");
+    AttributionAdRevenue revenue("mediation_sdk");
     revenue.SetRevenue(0.0042, "USD");
     revenue.network = "SimNetwork";
     revenue.unit = "0123456789abcdef";
@@ -90,7 +90,7 @@ TEST_F(RecordsTest, AttributionWritesEventsAndAdRevenue) {
     sim.AttributionSdk().TrackAdRevenue(revenue);
     EXPECT_THAT(ReadLines(AttributionFile()),
                 ElementsAre(R"({"time":"2023-11-14T22:13:20.123Z","kind":"event","token":"abc123"})",
-                            R"({"time":"2023-11-14T22:13:20.123Z","kind":"adRevenue","source":"applovin_max_sdk",)"
+                            R"({"time":"2023-11-14T22:13:20.123Z","kind":"adRevenue","source":"mediation_sdk",)"
                             R"("revenue":0.0042,"currency":"USD","network":"SimNetwork",)"
                             R"("unit":"0123456789abcdef","placement":""})"));
     EXPECT_TRUE(log_.infos.empty()) << "suppressed log level";
