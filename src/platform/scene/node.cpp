@@ -44,7 +44,7 @@ void Component::SetEnabled(bool on) {
 }
 
 bool Component::isActiveAndEnabled() const {
-    return enabled_ && !destroying_ && node_ && node_->activeInHierarchy();
+    return enabled_ && !destroying_ && node_ && node_->activeInHierarchy() && !node_->IsDestroying();
 }
 
 Node::Node(std::string n) : name(std::move(n)) {}
