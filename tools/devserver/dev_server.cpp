@@ -129,6 +129,7 @@ struct DevServer::Impl {
     void ApiHealth(httplib::Response& res);
     void LogRequest(const httplib::Request& req, const httplib::Response& res);
     void LogLine(std::string_view line);
+    void LogError(std::string_view line);
 
     Options options;
     RecordStore store;
@@ -154,7 +155,7 @@ void DevServer::Impl::Install() {
             what = e.what();
         } catch (...) {
         }
-        LogLine("error: " + what);
+        LogError(what);
         SendError(res, 500, "internal error");
     });
     server.set_logger([this](const httplib::Request& req, const httplib::Response& res) { LogRequest(req, res); });
@@ -216,7 +217,7 @@ void DevServer::Impl::PostRecord(const httplib::Request& req, httplib::Response&
     try {
         id = store.Insert(record);
     } catch (const std::runtime_error& e) {
-        LogLine(std::string("error: record not stored: ") + e.what());
+        LogError(std::string("record not stored: ") + e.what());
         SendError(res, 500, "the record could not be stored");
         return;
     }
@@ -348,6 +349,17 @@ void DevServer::Impl::LogLine(std::string_view line) {
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
+    }
+}
+
+// Errors are shown even with --quiet.
+void DevServer::Impl::LogError(std::string_view line) {
+    std::lock_guard lock(logMutex);
+    const std::string text = "error: " + std::string(line);
+    if (logSink) {
+        logSink(text);
+    } else {
+        std::fprintf(stderr, "%s\n", text.c_str());
     }
 }
 
