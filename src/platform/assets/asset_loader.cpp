@@ -1,0 +1,361 @@
+#include "platform/assets/asset_loader.h"
+
+#include <algorithm>
+
+#include "platform/assets/asset_store.h"
+#include "platform/assets/asset_store_json.h"
+#include "platform/core/log.h"
+#include "platform/scene/prefab.h"
+
+namespace sk {
+
+struct AssetLoader::Entry {
+    enum class State { Loading, Ready, Failed } state = State::Loading;
+    std::shared_ptr<const AssetJson> json;
+    std::vector<std::string> spriteNames;
+    std::vector<std::string> imageAddresses;
+    std::vector<SpritePtr> sprites;  // held while the entry lives
+    std::vector<Ready> waiters;
+    std::string error;
+    int pendingImages = 0;
+    bool pinned = false;  // loaded ahead: kept until used
+};
+
+AssetLoader::AssetLoader(AssetStore& store) : store_(store), alive_(std::make_shared<bool>(true)) {}
+AssetLoader::~AssetLoader() { *alive_ = false; }
+
+std::string AssetLoader::ResolveAddress(const std::string& address) {
+    auto ends = [&](const char* tail) {
+        std::string t(tail);
+        return address.size() >= t.size() && address.compare(address.size() - t.size(), t.size(), t) == 0;
+    };
+    if (ends(".prefab") || ends(".scene")) return address;
+    return "Resources/" + address + ".prefab";
+}
+
+size_t AssetLoader::instanceCount() const {
+    size_t n = 0;
+    for (auto& [ref, addr] : instances_)
+        if (ref.get()) ++n;
+    return n;
+}
+
+void AssetLoader::Finish(const std::string& resolved, const std::string& error) {
+    auto it = entries_.find(resolved);
+    if (it == entries_.end()) return;
+    Entry* e = it->second.get();
+    std::vector<Ready> waiters = std::move(e->waiters);
+    e->waiters.clear();
+    if (!error.empty()) {
+        e->state = Entry::State::Failed;
+        e->error = error;
+        LogError("asset " + resolved + ": " + error);
+        // A failed load is forgotten, so the address can be asked for again.
+        std::unique_ptr<Entry> dead = std::move(it->second);
+        entries_.erase(it);
+        for (auto& w : waiters) w(nullptr, error);
+        return;
+    }
+    e->state = Entry::State::Ready;
+    for (auto& w : waiters) w(e, "");
+}
+
+void AssetLoader::LoadImages(const std::string& resolved) {
+    Entry* e = entries_.at(resolved).get();
+    std::vector<std::string> toFetch;
+    for (const std::string& img : e->imageAddresses)
+        if (!SpriteCache::Get().FindTexture(img) && std::find(toFetch.begin(), toFetch.end(), img) == toFetch.end())
+            toFetch.push_back(img);
+    auto makeSprites = [this, resolved]() {
+        auto it = entries_.find(resolved);
+        if (it == entries_.end()) return;
+        Entry* en = it->second.get();
+        for (const std::string& name : en->spriteNames) {
+            SpritePtr s = SpriteCache::Get().Find(name);
+            if (!s) {
+                std::string img;
+                Rect region;
+                bool hasRegion = false;
+                (void)ParseSpriteName(name, img, region, hasRegion);
+                TexturePtr tex = SpriteCache::Get().FindTexture(img);
+                if (!tex) {
+                    Finish(resolved, "image \"" + img + "\" did not load");
+                    return;
+                }
+                auto sp = std::make_shared<Sprite>();
+                sp->name = name;
+                sp->texture = tex;
+                sp->region = hasRegion ? region : Rect{0, 0, static_cast<float>(tex->width), static_cast<float>(tex->height)};
+                if (sp->region.xMax() > static_cast<float>(tex->width) || sp->region.yMax() > static_cast<float>(tex->height)) {
+                    Finish(resolved, "sprite \"" + name + "\" lies outside its image");
+                    return;
+                }
+                s = SpriteCache::Get().Add(sp);
+            }
+            en->sprites.push_back(s);
+        }
+        Finish(resolved, "");
+    };
+    if (toFetch.empty()) {
+        makeSprites();
+        return;
+    }
+    e->pendingImages = static_cast<int>(toFetch.size());
+    auto failed = std::make_shared<std::string>();
+    std::weak_ptr<bool> alive = alive_;
+    for (const std::string& img : toFetch) {
+        store_.FetchImage(img, [this, alive, resolved, img, failed, makeSprites](const AssetImageResult& r) {
+            if (alive.expired() || !*alive.lock()) return;
+            auto it = entries_.find(resolved);
+            if (it == entries_.end()) return;
+            Entry* en = it->second.get();
+            if (!r.Ok()) {
+                if (failed->empty()) *failed = "image \"" + img + "\": " + r.error;
+            } else if (!SpriteCache::Get().FindTexture(img)) {
+                std::string texName = img.substr(img.find_last_of('/') + 1);
+                texName = texName.substr(0, texName.find_last_of('.'));
+                std::vector<uint8_t> px = r.image->rgba;
+                SpriteCache::Get().AddTexture(img, CreateTexture(texName, r.image->width, r.image->height, std::move(px)));
+            }
+            if (--en->pendingImages > 0) return;
+            if (!failed->empty())
+                Finish(resolved, *failed);
+            else
+                makeSprites();
+        });
+    }
+}
+
+void AssetLoader::Load(const std::string& resolved, Ready ready) {
+    auto it = entries_.find(resolved);
+    if (it != entries_.end()) {
+        Entry* e = it->second.get();
+        if (e->state == Entry::State::Ready) {
+            ready(e, "");
+            return;
+        }
+        e->waiters.push_back(std::move(ready));
+        return;
+    }
+    auto e = std::make_unique<Entry>();
+    e->waiters.push_back(std::move(ready));
+    entries_[resolved] = std::move(e);
+    std::weak_ptr<bool> alive = alive_;
+    store_.FetchJson(resolved, [this, alive, resolved](const AssetJsonResult& r) {
+        if (alive.expired() || !*alive.lock()) return;
+        auto found = entries_.find(resolved);
+        if (found == entries_.end()) return;
+        if (!r.Ok()) {
+            Finish(resolved, r.error);
+            return;
+        }
+        Entry* en = found->second.get();
+        en->json = r.json;
+        CollectSpriteNames(r.json->Value(), en->spriteNames);
+        for (const std::string& name : en->spriteNames) {
+            std::string img;
+            Rect region;
+            bool hasRegion = false;
+            if (!ParseSpriteName(name, img, region, hasRegion)) {
+                Finish(resolved, "malformed sprite name \"" + name + "\"");
+                return;
+            }
+            if (std::find(en->imageAddresses.begin(), en->imageAddresses.end(), img) == en->imageAddresses.end())
+                en->imageAddresses.push_back(img);
+        }
+        LoadImages(resolved);
+    });
+}
+
+std::unique_ptr<Node> AssetLoader::Build(Entry& e, std::string& error) {
+    PrefabContext ctx;
+    ctx.sprite = [](const std::string& name) { return SpriteCache::Get().Find(name); };
+    for (auto& s : e.sprites) (void)s;  // held by the entry; the cache finds them by name
+    return ReadPrefab(e.json->Value(), ctx, error);
+}
+
+void AssetLoader::InstantiateAsync(const std::string& address, Ref<Node> parent, Done done) {
+    std::string resolved = ResolveAddress(address);
+    Load(resolved, [this, address, resolved, parent, done](Entry* e, const std::string& error) {
+        AssetHandle h;
+        h.address = address;
+        if (!e) {
+            h.error = error;
+            if (done) done(h);
+            return;
+        }
+        Node* p = parent.get();
+        if (!p) {
+            h.error = "parent was destroyed before the asset loaded";
+            LogError("asset " + resolved + ": " + h.error);
+            if (done) done(h);
+            return;
+        }
+        std::string buildError;
+        PrefabContext ctx;
+        ctx.address = resolved;
+        ctx.sprite = [](const std::string& name) { return SpriteCache::Get().Find(name); };
+        std::unique_ptr<Node> tree = ReadPrefab(e->json->Value(), ctx, buildError);
+        if (!tree) {
+            h.error = buildError;
+            LogError("asset " + buildError);
+            if (done) done(h);
+            return;
+        }
+        e->pinned = false;
+        Node* inst = p->AddChild(std::move(tree));
+        instances_.emplace_back(inst, resolved);
+        h.succeeded = true;
+        h.result = inst;
+        if (done) done(h);
+    });
+}
+
+void AssetLoader::LoadAsync(const std::string& address, Done done) {
+    std::string resolved = ResolveAddress(address);
+    Load(resolved, [address, done](Entry* e, const std::string& error) {
+        if (e) e->pinned = true;
+        AssetHandle h;
+        h.address = address;
+        h.succeeded = e != nullptr;
+        h.error = error;
+        if (done) done(h);
+    });
+}
+
+bool AssetLoader::ReleaseInstance(Node* instance) {
+    for (auto it = instances_.begin(); it != instances_.end(); ++it) {
+        if (it->first.get() == instance && instance) {
+            instance->Destroy();
+            instances_.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+void AssetLoader::UnloadUnusedAssets() {
+    instances_.erase(std::remove_if(instances_.begin(), instances_.end(),
+                                    [](auto& p) { return p.first.get() == nullptr || p.first->IsDestroying(); }),
+                     instances_.end());
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        Entry* e = it->second.get();
+        bool used = e->pinned || e->state == Entry::State::Loading;
+        for (auto& [ref, addr] : instances_)
+            if (addr == it->first) used = true;
+        if (!used)
+            it = entries_.erase(it);
+        else
+            ++it;
+    }
+    SpriteCache::Get().UnloadUnused();
+}
+
+bool AssetLoader::ClearDependencyCache(const std::string& address) {
+    std::string resolved = ResolveAddress(address);
+    bool ok = store_.ClearCache(resolved);
+    auto it = entries_.find(resolved);
+    if (it != entries_.end())
+        for (auto& img : it->second->imageAddresses) ok = store_.ClearCache(img) && ok;
+    return ok;
+}
+
+void AssetLoader::PreloadResources(const std::vector<std::string>& names, std::function<void(bool)> done) {
+    if (names.empty()) {
+        if (done) done(true);
+        return;
+    }
+    auto left = std::make_shared<size_t>(names.size());
+    auto allOk = std::make_shared<bool>(true);
+    for (const std::string& name : names) {
+        std::string resolved = ResolveAddress(name);
+        Load(resolved, [this, name, resolved, left, allOk, done](Entry* e, const std::string& error) {
+            if (e) {
+                e->pinned = true;
+                std::string buildError;
+                PrefabContext ctx;
+                ctx.address = resolved;
+                ctx.sprite = [](const std::string& n) { return SpriteCache::Get().Find(n); };
+                if (auto tree = ReadPrefab(e->json->Value(), ctx, buildError))
+                    resources_[name] = std::move(tree);
+                else {
+                    LogError("resource " + buildError);
+                    *allOk = false;
+                }
+            } else {
+                LogError("resource \"" + name + "\": " + error);
+                *allOk = false;
+            }
+            if (--*left == 0 && done) done(*allOk);
+        });
+    }
+}
+
+bool AssetLoader::HasResource(const std::string& name) const { return resources_.count(name) > 0; }
+
+Node* AssetLoader::InstantiateResource(const std::string& name, Node* parent) {
+    auto it = resources_.find(name);
+    if (it == resources_.end() || !parent) {
+        LogError("resource \"" + name + "\" is not loaded");
+        return nullptr;
+    }
+    return parent->AddChild(it->second->Clone());
+}
+
+void AssetLoader::LoadSceneTree(const std::string& name, std::function<void(std::unique_ptr<Node>, std::string)> done) {
+    std::string resolved = "Scenes/" + name + ".scene";
+    Load(resolved, [resolved, done](Entry* e, const std::string& error) {
+        if (!e) {
+            done(nullptr, error);
+            return;
+        }
+        std::string buildError;
+        PrefabContext ctx;
+        ctx.address = resolved;
+        ctx.sprite = [](const std::string& n) { return SpriteCache::Get().Find(n); };
+        std::unique_ptr<Node> tree = ReadPrefab(e->json->Value(), ctx, buildError);
+        done(std::move(tree), buildError);
+    });
+}
+
+void AssetLoader::LoadSprite(const std::string& name, std::function<void(SpritePtr, const std::string&)> done) {
+    if (SpritePtr s = SpriteCache::Get().Find(name)) {
+        done(s, "");
+        return;
+    }
+    std::string img;
+    Rect region;
+    bool hasRegion = false;
+    if (!ParseSpriteName(name, img, region, hasRegion)) {
+        done(nullptr, "malformed sprite name \"" + name + "\"");
+        return;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    auto make = [name, img, region, hasRegion, done]() {
+        TexturePtr tex = SpriteCache::Get().FindTexture(img);
+        auto sp = std::make_shared<Sprite>();
+        sp->name = name;
+        sp->texture = tex;
+        sp->region = hasRegion ? region : Rect{0, 0, static_cast<float>(tex->width), static_cast<float>(tex->height)};
+        done(SpriteCache::Get().Add(sp), "");
+    };
+    if (SpriteCache::Get().FindTexture(img)) {
+        make();
+        return;
+    }
+    store_.FetchImage(img, [alive, img, make, done](const AssetImageResult& r) {
+        if (alive.expired()) return;
+        if (!r.Ok()) {
+            done(nullptr, r.error);
+            return;
+        }
+        if (!SpriteCache::Get().FindTexture(img)) {
+            std::string texName = img.substr(img.find_last_of('/') + 1);
+            SpriteCache::Get().AddTexture(img, CreateTexture(texName.substr(0, texName.find_last_of('.')), r.image->width,
+                                                             r.image->height, r.image->rgba));
+        }
+        make();
+    });
+}
+
+}  // namespace sk
