@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include "platform/assets/asset_store.h"
+#include "platform/assets/asset_store_json.h"
+#include "platform/core/log.h"
+#include "platform/curl/curl_http.h"
+#include <httplib.h>
+#include "platform/services/temp_dir.h"
+#include "png_writer.h"
+
+namespace sk {
+namespace {
+
+using namespace std::chrono_literals;
+
+void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string Nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// A PNG header (signature and IHDR) announcing the given size; no pixel data follows.
+std::string PngHeader(uint32_t w, uint32_t h) {
+    std::string s = "\x89PNG\r\n\x1a\n";
+    auto be32 = [&](uint32_t v) {
+        for (int i = 3; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xff);
+    };
+    be32(13);
+    s += "IHDR";
+    be32(w);
+    be32(h);
+    s += std::string("\x08\x06\x00\x00\x00", 5);
+    be32(0);  // CRC, not checked by the reader
+    return s;
+}
+
+class AssetStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = SetLogSink([this](LogLevel level, std::string_view line) {
+            if (level == LogLevel::Error) errors_.emplace_back(line);
+        });
+        const std::filesystem::path root = dir_.Path() / "content";
+        WriteFile(root / "Assets/Prefabs/Levels/CleanUp/level_cleanup_1.prefab", R"({"format": 1, "root": {"name": "level_cleanup_1"}})");
+        WriteFile(root / "Resources/bad.prefab", R"({"format": 1, "root": )");
+        WriteFile(root / "Resources/deep.prefab", Nested(65));
+        WriteFile(root / "Resources/deep64.prefab", Nested(64));
+        WriteFile(root / "Resources/deep_in_string.prefab", "[\"" + std::string(100, '[') + "\"]");
+        WriteFile(root / "Resources/big.prefab", "[\"" + std::string((8u << 20), 'x') + "\"]");
+        WriteFile(root / "UI/dot.png", test::EncodePng(3, 2, 0x11223344));
+        WriteFile(root / "UI/huge.png", PngHeader(9000, 16));
+        WriteFile(root / "UI/broken.png", test::EncodePng(64, 64, 0x55667788).substr(0, 90));
+        WriteFile(root / "UI/notes.png", "just some text");
+        WriteFile(root / "Audio/x.wav", std::string("RIFF\0\0\0\0WAVE", 12));
+        WriteFile(dir_.Path() / "secret.txt", "outside the content root");
+    }
+    void TearDown() override { SetLogSink(previous_); }
+
+    AssetStoreOptions Local() const { return {dir_.Path() / "content", dir_.Path() / "data", ""}; }
+
+    template <class Result>
+    static Result Await(AssetStore& store, IHttp* http, std::optional<Result>& slot) {
+        for (int i = 0; i < 2000 && !slot; ++i) {
+            if (http) http->Pump();
+            store.Pump();
+            if (!slot) std::this_thread::sleep_for(2ms);
+        }
+        EXPECT_TRUE(slot.has_value());
+        return slot.value_or(Result{});
+    }
+    AssetBytesResult Bytes(AssetStore& store, const std::string& address, IHttp* http = nullptr) {
+        std::optional<AssetBytesResult> got;
+        store.FetchBytes(address, [&](const AssetBytesResult& r) { got = r; });
+        return Await(store, http, got);
+    }
+    AssetJsonResult Json(AssetStore& store, const std::string& address, IHttp* http = nullptr) {
+        std::optional<AssetJsonResult> got;
+        store.FetchJson(address, [&](const AssetJsonResult& r) { got = r; });
+        return Await(store, http, got);
+    }
+    AssetImageResult Image(AssetStore& store, const std::string& address, IHttp* http = nullptr) {
+        std::optional<AssetImageResult> got;
+        store.FetchImage(address, [&](const AssetImageResult& r) { got = r; });
+        return Await(store, http, got);
+    }
+
+    test::TempDir dir_;
+    LogSink previous_;
+    std::vector<std::string> errors_;
+};
+
+TEST_F(AssetStoreTest, BundledFilesLoadAsBytesJsonAndImages) {
+    AssetStore store(Local(), nullptr);
+    AssetBytesResult bytes = Bytes(store, "Audio/x.wav");
+    ASSERT_TRUE(bytes.Ok()) << bytes.error;
+    EXPECT_EQ(bytes.bytes->size(), 12u);
+
+    AssetJsonResult json = Json(store, "Assets/Prefabs/Levels/CleanUp/level_cleanup_1.prefab");
+    ASSERT_TRUE(json.Ok()) << json.error;
+    EXPECT_EQ(json.json->Value()["root"]["name"], "level_cleanup_1");
+
+    AssetImageResult image = Image(store, "UI/dot.png");
+    ASSERT_TRUE(image.Ok()) << image.error;
+    EXPECT_EQ(image.image->width, 3);
+    EXPECT_EQ(image.image->height, 2);
+    ASSERT_EQ(image.image->rgba.size(), 3u * 2u * 4u);
+    EXPECT_EQ(image.image->rgba[0], 0x11);
+    EXPECT_EQ(image.image->rgba[3], 0x44);
+    EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(AssetStoreTest, CompletionsRunOnlyInPump) {
+    AssetStore store(Local(), nullptr);
+    bool called = false;
+    store.FetchBytes("Audio/x.wav", [&](const AssetBytesResult&) { called = true; });
+    store.FetchBytes("../secret.txt", [&](const AssetBytesResult&) { called = true; });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(called);
+    for (int i = 0; i < 500 && !called; ++i, std::this_thread::sleep_for(2ms)) store.Pump();
+    EXPECT_TRUE(called);
+}
+
+struct BadFile {
+    const char* address;
+    bool image;
+    const char* errorPart;
+};
+
+class AssetStoreBadFiles : public AssetStoreTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(AssetStoreBadFiles, FailWithAClearErrorLine) {
+    AssetStore store(Local(), nullptr);
+    const BadFile& c = GetParam();
+    std::string error = c.image ? Image(store, c.address).error : Json(store, c.address).error;
+    EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+    EXPECT_NE(error.find(c.address), std::string::npos) << error;
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find(c.errorPart), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AssetStoreBadFiles,
+    ::testing::Values(BadFile{"Resources/bad.prefab", false, "malformed JSON"},
+                      BadFile{"Resources/deep.prefab", false, "nesting deeper than 64"},
+                      BadFile{"Resources/big.prefab", false, "exceeds the limit of 8388608 bytes"},
+                      BadFile{"Resources/missing.prefab", false, "not found"},
+                      BadFile{"Resources", false, "not a file"},
+                      BadFile{"UI/huge.png", true, "9000 x 16 pixels exceeds the limit of 8192 x 8192"},
+                      BadFile{"UI/broken.png", true, "corrupt image"},
+                      BadFile{"UI/notes.png", true, "not a readable image"}));
+
+TEST_F(AssetStoreTest, JsonAtTheDepthLimitAndBracketsInStringsAreFine) {
+    AssetStore store(Local(), nullptr);
+    EXPECT_TRUE(Json(store, "Resources/deep64.prefab").Ok());
+    EXPECT_TRUE(Json(store, "Resources/deep_in_string.prefab").Ok());
+}
+
+TEST_F(AssetStoreTest, HostileAddressesAreRefused) {
+    AssetStore store(Local(), nullptr);
+    const std::string absolute = (dir_.Path() / "secret.txt").string();
+    const std::string cases[] = {"",
+                                 "../secret.txt",
+                                 "Assets/../../secret.txt",
+                                 "Assets/./x",
+                                 "..",
+                                 absolute,
+                                 "/etc/passwd",
+                                 "Assets\\..\\..\\secret.txt",
+                                 std::string("Audio/x.wav\0.png", 16),
+                                 "Audio//x.wav",
+                                 "Audio/x.wav/",
+                                 "Audio/\nx.wav",
+                                 std::string(2000, 'a')};
+    for (const std::string& address : cases) {
+        AssetBytesResult r = Bytes(store, address);
+        EXPECT_FALSE(r.Ok()) << address;
+        EXPECT_NE(r.error.find("address refused"), std::string::npos) << r.error;
+        EXPECT_FALSE(store.ClearCache(address));
+    }
+}
+
+// The content server: counts requests per path.
+class RemoteAssetStoreTest : public AssetStoreTest {
+protected:
+    void SetUp() override {
+        AssetStoreTest::SetUp();
+        server_.Get(R"(/content/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+            ++hits_;
+            lastPath_ = req.path;
+            auto it = served_.find(req.matches[1]);
+            if (it == served_.end()) {
+                res.status = 404;
+                return;
+            }
+            res.set_content(it->second, "application/octet-stream");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(1ms);
+    }
+    void TearDown() override {
+        httpOwner_.reset();  // closes its kept-alive connections, which the server would wait for
+        server_.stop();
+        thread_.join();
+        AssetStoreTest::TearDown();
+    }
+    AssetStoreOptions Remote() const {
+        AssetStoreOptions o = Local();
+        o.contentUrl = "http://127.0.0.1:" + std::to_string(port_) + "/content/";
+        return o;
+    }
+
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::map<std::string, std::string> served_{
+        {"Assets/Resources_moved/ConfigNew_remote.prefab", R"({"format": 1})"},
+        {"UI/remote.png", test::EncodePng(5, 4, 0xff0000ff)},
+        {"Resources/bad.prefab", "{"},
+        {"UI/a b%2F..png", "odd name"},
+    };
+    std::atomic<int> hits_{0};
+    std::string lastPath_;
+    std::unique_ptr<CurlHttp> httpOwner_ = std::make_unique<CurlHttp>();
+    CurlHttp& http_ = *httpOwner_;
+};
+
+TEST_F(RemoteAssetStoreTest, DownloadsAreCachedAndReusedUntilCleared) {
+    AssetStore store(Remote(), &http_);
+    const std::string address = "Assets/Resources_moved/ConfigNew_remote.prefab";
+    AssetJsonResult first = Json(store, address, &http_);
+    ASSERT_TRUE(first.Ok()) << first.error;
+    EXPECT_EQ(first.json->Value()["format"], 1);
+    EXPECT_TRUE(std::filesystem::exists(store.CachePath(address)));
+    EXPECT_EQ(store.CachePath(address), dir_.Path() / "data" / "cache" / address);
+
+    EXPECT_TRUE(Json(store, address, &http_).Ok());
+    EXPECT_EQ(hits_.load(), 1);
+
+    EXPECT_TRUE(store.ClearCache(address));
+    EXPECT_FALSE(std::filesystem::exists(store.CachePath(address)));
+    EXPECT_TRUE(Json(store, address, &http_).Ok());
+    EXPECT_EQ(hits_.load(), 2);
+}
+
+TEST_F(RemoteAssetStoreTest, ImagesAreDecodedFromTheServer) {
+    AssetStore store(Remote(), &http_);
+    AssetImageResult r = Image(store, "UI/remote.png", &http_);
+    ASSERT_TRUE(r.Ok()) << r.error;
+    EXPECT_EQ(r.image->width, 5);
+    EXPECT_EQ(r.image->rgba[0], 0xff);
+}
+
+TEST_F(RemoteAssetStoreTest, AMissingRemoteFileReports404AndCachesNothing) {
+    AssetStore store(Remote(), &http_);
+    AssetBytesResult r = Bytes(store, "Assets/Prefabs/Levels/CleanUp/level_cleanup_99.prefab", &http_);
+    EXPECT_NE(r.error.find("404 Not Found"), std::string::npos) << r.error;
+    EXPECT_FALSE(std::filesystem::exists(store.CachePath("Assets/Prefabs/Levels/CleanUp/level_cleanup_99.prefab")));
+    ASSERT_EQ(errors_.size(), 1u);
+}
+
+TEST_F(RemoteAssetStoreTest, AMalformedDownloadIsNotCached) {
+    AssetStore store(Remote(), &http_);
+    EXPECT_FALSE(Json(store, "Resources/bad.prefab", &http_).Ok());
+    EXPECT_FALSE(std::filesystem::exists(store.CachePath("Resources/bad.prefab")));
+}
+
+TEST_F(RemoteAssetStoreTest, ADamagedCachedCopyFailsOnceAndIsFetchedAgain) {
+    AssetStore store(Remote(), &http_);
+    const std::string address = "Assets/Resources_moved/ConfigNew_remote.prefab";
+    WriteFile(store.CachePath(address), "{ truncated");
+    EXPECT_FALSE(Json(store, address, &http_).Ok());
+    EXPECT_EQ(hits_.load(), 0);
+    EXPECT_TRUE(Json(store, address, &http_).Ok());
+    EXPECT_EQ(hits_.load(), 1);
+}
+
+TEST_F(RemoteAssetStoreTest, AddressCharactersAreEscapedInTheUrl) {
+    AssetStore store(Remote(), &http_);
+    AssetBytesResult r = Bytes(store, "UI/a b%2F..png", &http_);
+    ASSERT_TRUE(r.Ok()) << r.error;
+    EXPECT_EQ(*r.bytes, "odd name");
+}
+
+TEST_F(RemoteAssetStoreTest, DestroyingTheStoreWithADownloadInFlightIsClean) {
+    bool called = false;
+    {
+        AssetStore store(Remote(), &http_);
+        store.FetchBytes("UI/remote.png", [&](const AssetBytesResult&) { called = true; });
+    }
+    for (int i = 0; i < 50; ++i, std::this_thread::sleep_for(2ms)) http_.Pump();
+    EXPECT_FALSE(called);
+}
+
+}  // namespace
+}  // namespace sk
