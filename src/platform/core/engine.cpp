@@ -10,7 +10,11 @@ namespace {
 Engine* g_current = nullptr;
 }
 
-Engine::Engine() : previous_(g_current) { g_current = this; }
+Engine::Engine() : previous_(g_current) {
+    g_current = this;
+    routines.SetFrameCounter(&time.frameCount);
+    tweens.SetFrameCounter(&time.frameCount);
+}
 
 Engine::~Engine() {
     routines.Clear();
@@ -106,6 +110,9 @@ void Engine::Step(float dt, const InputFrame& input) {
     routines.Tick(time.deltaTime, dt);
     tweens.Tick(time.deltaTime, dt);
     RunUpdates(true, time.deltaTime);
+    // Routines and tweens bound to objects about to be freed end while those still exist.
+    routines.StopDoomed();
+    tweens.KillDoomed();
     scenes.Flush();
 }
 

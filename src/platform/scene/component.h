@@ -62,6 +62,8 @@ public:
     [[nodiscard]] bool enabled() const { return enabled_; }
     void SetEnabled(bool on);
     [[nodiscard]] bool isActiveAndEnabled() const;
+    // Marked for removal (its own or its node's); freed at the end of the frame.
+    [[nodiscard]] bool isDestroying() const { return destroying_; }
 
     // Copy for Node::Clone. ComponentT supplies it from the copy constructor.
     [[nodiscard]] virtual std::unique_ptr<Component> CloneComponent() const = 0;
