@@ -2,6 +2,7 @@
 // gives the same content on every compiler and standard library.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
