@@ -1,0 +1,95 @@
+#pragma once
+// Draws an sk::DrawList with an SDL_Renderer: the window's, or the software renderer of an
+// OffscreenRenderer. The app registers it as the texture sink (sk::SetTextureSink) before
+// assets load, so each texture is uploaded once, when it is created; pictures larger than
+// the renderer's texture limit are split into tiles. Each frame: Render(list, viewport).
+// Labels are rasterised through the TextRenderer once per distinct (text, face, pixel size,
+// colours, outline) and kept while they are drawn; unused ones are freed after
+// labelLifetimeFrames frames. Plain (not outlined, no emoji) labels are cached in white and
+// tinted when drawn, so colour and alpha tweens cost no rasterisation either.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/scene/draw_list.h"
+#include "platform/scene/texture.h"
+#include "platform/sdl/handles.h"
+
+struct SDL_Vertex;
+
+namespace sk::sdl {
+
+class TextRenderer;
+
+// Pixels of the renderer's output, origin top-left.
+struct ViewRect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+class DrawListRenderer final : public ITextureSink {
+public:
+    // Neither is owned; `text` may be null (then texts are skipped).
+    DrawListRenderer(SDL_Renderer* renderer, TextRenderer* text);
+    ~DrawListRenderer() override;
+    DrawListRenderer(const DrawListRenderer&) = delete;
+    DrawListRenderer& operator=(const DrawListRenderer&) = delete;
+
+    // Largest texture side used for uploads: the renderer's own limit unless a smaller one
+    // is forced (tests). Changing it affects later uploads only.
+    void SetMaxTextureSize(int pixels) { forcedMax_ = pixels; }
+    [[nodiscard]] int maxTextureSize() const;
+    int labelLifetimeFrames = 120;
+
+    void OnTextureCreated(Texture& tex) override;
+    void OnTextureDestroyed(uint32_t id) override;
+    // Uploads a texture that was created before this renderer became the sink (it must
+    // still hold its pixels). Returns false when it has none or the upload failed.
+    bool Upload(const Texture& tex);
+    [[nodiscard]] bool HasTexture(uint32_t id) const { return textures_.count(id) != 0; }
+    // Number of GPU textures that hold this texture (1 unless it was split).
+    [[nodiscard]] size_t TileCount(uint32_t id) const;
+
+    // Draws the list's screen onto `viewport`; the list's y-up pixels are flipped here.
+    void Render(const DrawList& list, const ViewRect& viewport);
+    // Writes the pixels of `area` of the renderer's current target to a PNG.
+    [[nodiscard]] bool SavePng(const ViewRect& area, const std::string& path) const;
+
+    [[nodiscard]] SDL_Renderer* renderer() const { return renderer_; }
+
+private:
+    struct Tile {
+        sdl::TexturePtr texture;
+        float u0, v0, u1, v1;  // the part of the whole texture's uv box it holds
+    };
+    struct Entry {
+        std::vector<Tile> tiles;
+    };
+    struct Label {
+        sdl::TexturePtr texture;
+        int w = 0, h = 0, pad = 0;
+        uint64_t lastFrame = 0;
+    };
+    struct Mapping;
+
+    void DrawMesh(const DrawList& list, const DrawItem& item, const Mapping& m);
+    void DrawText(const TextDraw& t, const Mapping& m);
+    void Flush();
+    void SetClip(const DrawItem& item, const Mapping& m);
+    void EvictLabels();
+
+    SDL_Renderer* renderer_;
+    TextRenderer* text_;
+    int forcedMax_ = 0;
+    std::unordered_map<uint32_t, Entry> textures_;
+    std::unordered_map<std::string, Label> labels_;
+    uint64_t frame_ = 0;
+
+    // Batch of consecutive geometry sharing a GPU texture and clip.
+    std::vector<SDL_Vertex> batch_;
+    SDL_Texture* batchTexture_ = nullptr;
+    std::vector<SDL_Vertex> scratch_;
+    std::string key_;
+};
+
+}  // namespace sk::sdl

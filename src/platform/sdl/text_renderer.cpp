@@ -1,0 +1,372 @@
+#include "platform/sdl/text_renderer.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/log.h"
+
+namespace sk::sdl {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The system chain when a face has nothing of its own for a code point.
+constexpr const char* kSystemChain[][2] = {
+    {"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf", nullptr},
+    {"/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", nullptr},
+    {"/usr/share/fonts/truetype/noto/NotoNaskhArabic-Regular.ttf",
+     "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf"},
+    {"/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf", nullptr},
+};
+
+// Fonts opened per file before the sizes no longer in use are closed again (labels that
+// shrink to fit try many sizes).
+constexpr size_t kMaxSizesPerFile = 24;
+constexpr size_t kMaxMeasured = 8192;
+
+bool DecodeUtf8(std::string_view s, size_t& i, uint32_t& cp) {
+    auto c = static_cast<unsigned char>(s[i]);
+    int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+    if (extra < 0 || i + static_cast<size_t>(extra) >= s.size()) {
+        ++i;
+        cp = 0xFFFD;
+        return false;
+    }
+    cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+    for (int k = 1; k <= extra; ++k) {
+        auto cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+        if ((cc & 0xC0) != 0x80) {
+            i += static_cast<size_t>(k);
+            cp = 0xFFFD;
+            return false;
+        }
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    i += static_cast<size_t>(extra) + 1;
+    return true;
+}
+
+bool IsArabic(uint32_t cp) {
+    return (cp >= 0x0600 && cp <= 0x06FF) || (cp >= 0x0750 && cp <= 0x077F) || (cp >= 0x08A0 && cp <= 0x08FF) ||
+           (cp >= 0xFB50 && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF);
+}
+
+// Marks that belong to the code point before them (emoji sequences, keycaps).
+bool IsJoiner(uint32_t cp) {
+    return cp == 0x200D || cp == 0xFE0E || cp == 0xFE0F || cp == 0x20E3 || (cp >= 0x1F3FB && cp <= 0x1F3FF) ||
+           (cp >= 0xE0020 && cp <= 0xE007F);
+}
+
+// Characters of no script of their own: they stay in the run around them.
+bool IsNeutral(uint32_t cp) {
+    if (cp < 0x80) return !std::isalnum(static_cast<int>(cp));
+    return (cp >= 0x2000 && cp <= 0x206F) || (cp >= 0x3000 && cp <= 0x303F) || cp == 0x00A0 ||
+           (cp >= 0xFF01 && cp <= 0xFF0F);
+}
+
+const char* ScriptOf(uint32_t cp) {
+    if (IsArabic(cp)) return "Arab";
+    if (cp >= 0x0400 && cp <= 0x052F) return "Cyrl";
+    if ((cp >= 0x1100 && cp <= 0x11FF) || (cp >= 0x3130 && cp <= 0x318F) || (cp >= 0xAC00 && cp <= 0xD7AF))
+        return "Hang";
+    if ((cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0x20000 && cp <= 0x3FFFF))
+        return "Hani";
+    if (cp >= 0x1F000) return "Zyyy";
+    return "Latn";
+}
+
+SurfacePtr NewSurface(int w, int h) {
+    SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, SDL_PIXELFORMAT_ARGB8888));
+    if (s) SDL_FillRect(s.get(), nullptr, 0);
+    return s;
+}
+
+}  // namespace
+
+struct TextRenderer::FontFile {
+    std::string path;
+    bool bitmap = false;     // fixed strikes only (colour emoji): drawn at its size and scaled
+    float bitmapEm = 0;      // pixel em of the strike
+    FontPtr probe;           // any size, for coverage queries
+    std::map<std::pair<int, int>, FontPtr> sizes;  // (pixel size, outline px)
+};
+
+struct TextRenderer::Run {
+    _TTF_Font* font = nullptr;
+    _TTF_Font* outlineFont = nullptr;
+    std::string text;
+    const char* script = "Latn";
+    bool rtl = false;
+    float scale = 1;  // bitmap fonts only
+    int width = 0, height = 0, ascent = 0;
+};
+
+struct TextRenderer::Line {
+    std::vector<Run> runs;  // visual order, left to right
+    int width = 0;
+};
+
+TextRenderer::TextRenderer(std::string contentRoot) : contentRoot_(std::move(contentRoot)) {
+    if (!TTF_WasInit()) {
+        if (TTF_Init() != 0) {
+            LogError(std::string("text: SDL_ttf failed to start: ") + TTF_GetError());
+            return;
+        }
+        ttfStarted_ = true;
+    }
+    for (const auto& pair : kSystemChain) {
+        const char* path = pair[0];
+        if (!fs::exists(path) && pair[1]) path = pair[1];
+        if (FontFile* f = AddFile(path)) fallback_.push_back(f);
+    }
+    if (fallback_.empty()) LogError("text: no system font could be opened; texts are not drawn");
+
+    if (contentRoot_.empty()) return;
+    fs::path config = fs::path(contentRoot_) / "Fonts" / "fonts.json";
+    if (!fs::exists(config)) return;
+    std::ifstream in(config);
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    if (!j.is_object()) {
+        LogError("text: " + config.string() + " is not a JSON object of face names; using the system fonts");
+        return;
+    }
+    for (auto& [face, value] : j.items()) {
+        std::vector<std::string> paths;
+        if (value.is_string()) paths.push_back(value.get<std::string>());
+        else if (value.is_array())
+            for (auto& p : value)
+                if (p.is_string()) paths.push_back(p.get<std::string>());
+        if (paths.empty()) LogError("text: face \"" + face + "\" in fonts.json names no font file");
+        std::vector<FontFile*> chain;
+        for (auto& p : paths) {
+            fs::path full = fs::path(p).is_absolute() ? fs::path(p) : fs::path(contentRoot_) / p;
+            if (FontFile* f = AddFile(full.string())) chain.push_back(f);
+        }
+        faces_[face] = std::move(chain);
+    }
+}
+
+TextRenderer::~TextRenderer() {
+    files_.clear();
+    if (ttfStarted_) TTF_Quit();
+}
+
+TextRenderer::FontFile* TextRenderer::AddFile(const std::string& path) {
+    for (auto& f : files_)
+        if (f->path == path) return f.get();
+    auto f = std::make_unique<FontFile>();
+    f->path = path;
+    f->probe.reset(TTF_OpenFont(path.c_str(), 16));
+    if (!f->probe) {
+        LogError("text: cannot open font " + path + ": " + TTF_GetError());
+        return nullptr;
+    }
+    // A font whose height ignores the size asked has fixed strikes only.
+    FontPtr big(TTF_OpenFont(path.c_str(), 64));
+    if (big && TTF_FontHeight(big.get()) == TTF_FontHeight(f->probe.get())) {
+        f->bitmap = true;
+        // Strike heights run about 1.17 em (Noto Color Emoji: 128 px high at 109 px em).
+        f->bitmapEm = static_cast<float>(TTF_FontHeight(big.get())) / 1.17f;
+    }
+    files_.push_back(std::move(f));
+    return files_.back().get();
+}
+
+const std::vector<TextRenderer::FontFile*>& TextRenderer::Chain(std::string_view face) {
+    if (auto it = chains_.find(face); it != chains_.end()) return it->second;
+    std::vector<FontFile*> chain;
+    if (auto own = faces_.find(face); own != faces_.end()) chain = own->second;
+    else if (!faces_.empty())
+        LogInfo("text: no face \"" + std::string(face) + "\" in fonts.json; using the system fonts");
+    for (FontFile* f : fallback_)
+        if (std::find(chain.begin(), chain.end(), f) == chain.end()) chain.push_back(f);
+    return chains_.emplace(std::string(face), std::move(chain)).first->second;
+}
+
+_TTF_Font* TextRenderer::Open(FontFile& file, int size, int outlinePx) {
+    if (file.bitmap) {
+        size = 16;  // every size gives the same strike
+        outlinePx = 0;
+    }
+    auto key = std::make_pair(size, outlinePx);
+    auto it = file.sizes.find(key);
+    if (it != file.sizes.end()) return it->second.get();
+    FontPtr f(TTF_OpenFont(file.path.c_str(), size));
+    if (!f) {
+        LogError("text: cannot open font " + file.path + " at " + std::to_string(size) + " px: " + TTF_GetError());
+        return nullptr;
+    }
+    if (outlinePx > 0) TTF_SetFontOutline(f.get(), outlinePx);
+    return file.sizes.emplace(key, std::move(f)).first->second.get();
+}
+
+bool TextRenderer::Covers(std::string_view face, uint32_t codePoint) {
+    for (FontFile* f : Chain(face))
+        if (TTF_GlyphIsProvided32(f->probe.get(), codePoint)) return true;
+    return false;
+}
+
+void TextRenderer::Layout(std::string_view face, std::string_view text, int size, int outlinePx,
+                          std::vector<Line>& out) {
+    out.clear();
+    const auto& chain = Chain(face);
+    if (chain.empty() || size <= 0) return;
+    for (FontFile* f : chain)
+        if (f->sizes.size() > kMaxSizesPerFile) f->sizes.clear();  // no run holds a font yet
+
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view lineText = text.substr(start, end - start);
+
+        struct LogicalRun {
+            FontFile* file;
+            const char* script;
+            std::string text;
+        };
+        std::vector<LogicalRun> runs;
+        bool rtlLine = false, strongSeen = false;
+        for (size_t i = 0; i < lineText.size();) {
+            size_t at = i;
+            uint32_t cp = 0;
+            DecodeUtf8(lineText, i, cp);
+            std::string_view bytes = lineText.substr(at, i - at);
+            if (!runs.empty() && (IsJoiner(cp) || (IsNeutral(cp) &&
+                                                   TTF_GlyphIsProvided32(runs.back().file->probe.get(), cp)))) {
+                runs.back().text.append(bytes);
+                continue;
+            }
+            FontFile* file = chain.front();
+            for (FontFile* f : chain)
+                if (TTF_GlyphIsProvided32(f->probe.get(), cp)) {
+                    file = f;
+                    break;
+                }
+            const char* script = ScriptOf(cp);
+            if (!strongSeen && !IsNeutral(cp) && !(cp >= '0' && cp <= '9')) {
+                strongSeen = true;
+                rtlLine = IsArabic(cp);
+            }
+            if (!runs.empty() && runs.back().file == file && std::string_view(runs.back().script) == script)
+                runs.back().text.append(bytes);
+            else
+                runs.push_back({file, script, std::string(bytes)});
+        }
+        if (rtlLine) std::reverse(runs.begin(), runs.end());
+
+        Line line;
+        for (auto& lr : runs) {
+            Run r;
+            r.font = Open(*lr.file, size, 0);
+            if (!r.font) continue;
+            if (outlinePx > 0 && !lr.file->bitmap) r.outlineFont = Open(*lr.file, size, outlinePx);
+            r.text = std::move(lr.text);
+            r.script = lr.script;
+            r.rtl = std::string_view(lr.script) == "Arab";
+            for (_TTF_Font* f : {r.font, r.outlineFont}) {
+                if (!f) continue;
+                TTF_SetFontDirection(f, r.rtl ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+                TTF_SetFontScriptName(f, r.script);
+            }
+            int w = 0, h = 0;
+            if (TTF_SizeUTF8(r.font, r.text.c_str(), &w, &h) != 0) continue;
+            r.scale = lr.file->bitmap ? static_cast<float>(size) / lr.file->bitmapEm : 1.0f;
+            r.width = static_cast<int>(std::lround(static_cast<float>(w) * r.scale));
+            r.height = static_cast<int>(std::lround(static_cast<float>(h) * r.scale));
+            r.ascent = static_cast<int>(std::lround(static_cast<float>(TTF_FontAscent(r.font)) * r.scale));
+            line.width += r.width;
+            line.runs.push_back(std::move(r));
+        }
+        out.push_back(std::move(line));
+        start = end + 1;
+        if (end == text.size()) break;
+    }
+}
+
+Vec2 TextRenderer::Measure(std::string_view face, int size, std::string_view text) {
+    if (fallback_.empty()) return {static_cast<float>(text.size()) * 0.55f * static_cast<float>(size),
+                                   static_cast<float>(size) * 1.2f};
+    std::string key;
+    key.reserve(face.size() + text.size() + 8);
+    key.append(face).append(1, '\x1f').append(std::to_string(size)).append(1, '\x1f').append(text);
+    if (auto it = measured_.find(key); it != measured_.end()) return it->second;
+    std::vector<Line> lines;
+    Layout(face, text, size, 0, lines);
+    int widest = 0;
+    for (auto& l : lines) widest = std::max(widest, l.width);
+    _TTF_Font* primary = Open(*Chain(face).front(), size, 0);
+    int skip = primary ? TTF_FontLineSkip(primary) : size;
+    Vec2 result{static_cast<float>(widest), static_cast<float>(skip * static_cast<int>(lines.size()))};
+    if (measured_.size() >= kMaxMeasured) measured_.clear();
+    measured_.emplace(std::move(key), result);
+    return result;
+}
+
+SurfacePtr TextRenderer::Render(std::string_view face, std::string_view text, const LabelStyle& style) {
+    if (text.empty() || fallback_.empty()) return nullptr;
+    const int o = std::max(0, style.outlinePx);
+    std::vector<Line> lines;
+    Layout(face, text, style.size, o, lines);
+    _TTF_Font* primary = Open(*Chain(face).front(), style.size, 0);
+    if (!primary) return nullptr;
+    const int skip = TTF_FontLineSkip(primary), ascent = TTF_FontAscent(primary);
+    int widest = 0;
+    for (auto& l : lines) widest = std::max(widest, l.width);
+    SurfacePtr label = NewSurface(widest + 2 * o, skip * static_cast<int>(lines.size()) + 2 * o);
+    if (!label) return nullptr;
+
+    const SDL_Color fill{style.color.r, style.color.g, style.color.b, style.color.a};
+    const SDL_Color edge{style.outline.r, style.outline.g, style.outline.b, style.outline.a};
+    const int column = static_cast<int>(style.align) % 3;  // 0 left, 1 centre, 2 right
+    for (size_t li = 0; li < lines.size(); ++li) {
+        const Line& line = lines[li];
+        int x = o + (column == 0 ? 0 : column == 1 ? (widest - line.width) / 2 : widest - line.width);
+        const int baseline = o + static_cast<int>(li) * skip + ascent;
+        for (const Run& r : line.runs) {
+            // Direction and script are per font object; runs of one font may differ.
+            for (_TTF_Font* f : {r.font, r.outlineFont}) {
+                if (!f) continue;
+                TTF_SetFontDirection(f, r.rtl ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+                TTF_SetFontScriptName(f, r.script);
+            }
+            const int y = baseline - r.ascent;
+            bool base = true;  // the first layer is copied so its edges keep their colour
+            if (r.outlineFont && style.outline.a > 0) {
+                SurfacePtr s(TTF_RenderUTF8_Blended(r.outlineFont, r.text.c_str(), edge));
+                if (s) {
+                    SDL_Rect dst{x - o, y - o, s->w, s->h};
+                    SDL_SetSurfaceBlendMode(s.get(), SDL_BLENDMODE_NONE);
+                    SDL_BlitSurface(s.get(), nullptr, label.get(), &dst);
+                    base = false;
+                }
+            }
+            SurfacePtr s(TTF_RenderUTF8_Blended(r.font, r.text.c_str(), fill));
+            if (!s) {
+                LogError(std::string("text: cannot render \"") + r.text + "\": " + TTF_GetError());
+                x += r.width;
+                continue;
+            }
+            if (r.scale != 1.0f) {
+                SurfacePtr argb(SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+                SurfacePtr scaled = NewSurface(r.width, r.height);
+                if (argb && scaled && SDL_SoftStretchLinear(argb.get(), nullptr, scaled.get(), nullptr) == 0)
+                    s = std::move(scaled);
+            }
+            SDL_Rect dst{x, y, s->w, s->h};
+            SDL_SetSurfaceBlendMode(s.get(), base ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_BlitSurface(s.get(), nullptr, label.get(), &dst);
+            x += r.width;
+        }
+    }
+    return label;
+}
+
+}  // namespace sk::sdl
