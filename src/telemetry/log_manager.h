@@ -1,0 +1,103 @@
+#pragma once
+// The game log: one JSON record per game event (and a heartbeat every 300 s of game time)
+// posted to the log server, all in one envelope naming the app, the user and the device.
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/routine/routine.h"
+#include "platform/scene/component.h"
+
+namespace LogManagement {
+
+// An event argument: a JSON integer or a JSON string.
+using ArgValue = std::variant<int, std::string>;
+
+// Arguments in insertion order; Set replaces the value of a key already present in place.
+struct ArgDict {
+    std::vector<std::pair<std::string, ArgValue>> entries;
+    void Set(const std::string& key, ArgValue value);
+    [[nodiscard]] const ArgValue* Find(const std::string& key) const;
+};
+
+struct User {
+    std::string UserId;
+};
+
+struct Device {
+    std::string TheType;  // "Handheld", "Console", "Desktop" or "Unknown"
+    std::string UniId;
+};
+
+struct GameEvent {
+    std::string MyEventType;
+    std::string ComponentPage;
+    LogManagement::ArgDict ArgDict;
+};
+
+struct GameLog {
+    int EnvFlag = 1;  // -1 for a test build
+    std::string GameVersion;
+    std::string DataVersion = "1.0.0";
+    User MyUser;
+    Device MyDevice;
+    std::string Remark;
+    GameEvent MyGameEvent;
+};
+
+// Compact JSON, members in declaration order.
+[[nodiscard]] std::string ToJson(const GameLog& log);
+// Current UTC time as "yyyy-MM-dd HH:mm:ss".
+[[nodiscard]] std::string UtcTimeString();
+
+}  // namespace LogManagement
+
+class LogManager final : public sk::ComponentT<LogManager> {
+public:
+    // Records waiting behind the one in flight; beyond this the newest is dropped (with an
+    // error line) so a server that never answers cannot grow memory without bound.
+    static constexpr size_t kMaxWaiting = 256;
+
+    [[nodiscard]] static LogManager* Instance();
+
+    std::string ServerUrl;  // settings: logServerUrl
+    bool isDebug = false;   // settings: isDebug
+
+    // Adds "EventTime" (UTC) last when asked, wraps the arguments in the envelope and posts it.
+    // Records reach the server in the order of these calls: one post is in flight at a time.
+    void AppendToLog(const std::string& eventType, LogManagement::ArgDict argDict,
+                     const std::string& componentPage, const std::string& remark, bool addEventTime);
+
+    // The level facts come from TelemetryHooks (the level controller's current state).
+    void LogFirstClick();
+    // On a miss that costs the last heart the caller runs the loss first (LogGameFail) and
+    // then this, so "GameFail" precedes "GameItemClick" with "LifeCount" 0.
+    void LogItemClick(bool isValidItem);
+    void LogGameFail();
+    void LogGameSuccess();
+    void LogRewardedShow();
+    void LogGameExit();
+    void LogRate(int star, const std::string& rateContent);
+    void LogHeartbeat();
+
+    [[nodiscard]] static std::string GetDeviceId();
+
+    [[nodiscard]] size_t waitingCount() const { return waiting_.size(); }
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+private:
+    sk::Routine Heartbeat();
+    void Post(std::string json);
+    void SendNext();
+
+    std::deque<std::string> waiting_;
+    bool inFlight_ = false;
+    static LogManager* Instance_;
+};

@@ -1,0 +1,145 @@
+// The five event-server records. Members are added in the order the server's tables list
+// them; nlohmann::ordered_json keeps that order in the text.
+#include <nlohmann/json.hpp>
+
+#include "platform/core/log.h"
+#include "platform/registry/services.h"
+#include "platform/services/device.h"
+#include "telemetry/ls_event_manager.h"
+#include "telemetry/record_text.h"
+#include "telemetry/telemetry_hooks.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A text the device or the game could not give is sent as null, not as "".
+Json TextOrNull(const std::string& s) { return s.empty() ? Json(nullptr) : Json(s); }
+
+// Invalid UTF-8 (typed text, device strings) is replaced rather than failing the record.
+std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+Json LoginHeader(LSEventManager& hub) {
+    hub.RefreshDeviceInfo();
+    const DeviceInfo& d = hub.deviceInfo;
+    Json j = Json::object();
+    j["appPlatform"] = LSEventManager::GetPlatformString();
+    j["area"] = d.area;
+    j["city"] = d.city;
+    j["country"] = d.country;
+    j["countryCode"] = d.countryCode;
+    j["deviceOs"] = d.deviceOs;
+    j["deviceBrand"] = TextOrNull(d.deviceBrand);
+    j["deviceModel"] = TextOrNull(d.deviceModel);
+    j["deviceNo"] = d.deviceNo;
+    j["gameVersion"] = TextOrNull(d.lastVersion);
+    j["osVersion"] = TextOrNull(d.osVersion);
+    j["resolution"] = TextOrNull(d.resolution);
+    return j;
+}
+
+Json NormalHeader(LSEventManager& hub) {
+    hub.RefreshDeviceInfo();
+    Json j = Json::object();
+    j["appPlatform"] = LSEventManager::GetPlatformString();
+    j["deviceNo"] = hub.deviceInfo.deviceNo;
+    j["gameVersion"] = TextOrNull(hub.deviceInfo.lastVersion);
+    return j;
+}
+
+// Without a level controller the defaults of LevelFacts stand (no level: -1).
+LevelFacts Facts() {
+    const auto& hook = TelemetryHooks::Current().levelFacts;
+    return hook ? hook() : LevelFacts{};
+}
+
+}  // namespace
+
+std::string BuildFindObject(const std::vector<LevelItemFact>& items, int group) {
+    std::string out;
+    for (const LevelItemFact& item : items) {
+        if (!item.collected || item.group != group) continue;
+        if (!out.empty()) out += ",";
+        out += std::to_string(item.indexInGroup);
+    }
+    return out;
+}
+
+std::string RedactRecordForLog(const std::string& json) {
+    Json j = Json::parse(json, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return json;
+    if (j.contains("deviceNo")) j["deviceNo"] = "***";
+    return Dump(j);
+}
+
+std::string LSEventManager::GetSharedMessageLogin() { return Dump(LoginHeader(*this)); }
+std::string LSEventManager::GetSharedMessageNormal() { return Dump(NormalHeader(*this)); }
+
+void LSEventManager::PostRecord(const char* path, const std::string& json) {
+    DoPost(lsserver + path, json, [](const std::string&) {});
+}
+
+void LSEventManager::LogDeviceInfo() {
+    Json j = LoginHeader(*this);
+    j["loginIp"] = ip;
+    j["loginTime"] = GetCurrentTimeString();
+    j["loginType"] = 1;
+    j["upTime"] = GetCurrentTimeString();
+    std::optional<std::string> language;
+    if (const auto& hook = TelemetryHooks::Current().languageId) language = hook();
+    j["gameLanguage"] = language ? Json(*language) : Json(nullptr);
+    PostRecord(kLoginPath, Dump(j));
+}
+
+void LSEventManager::LogBout(int level, int group, bool isWin) {
+    const LevelFacts facts = Facts();
+    Json j = NormalHeader(*this);
+    j["chapterName"] = std::to_string(level) + "-" + std::to_string(group);
+    j["findObject"] = BuildFindObject(facts.items, group);
+    j["gameStarttime"] = TextOrNull(facts.levelStartTime);
+    j["gameEndtime"] = GetCurrentTimeString();
+    j["healthPoint"] = facts.HP;
+    j["isFirst"] = isFirstOpen ? 1 : 0;
+    j["levelNumber"] = level;
+    j["overType"] = isWin ? 1 : 0;
+    j["upTime"] = GetCurrentTimeString();
+    j["pictureName"] = TextOrNull(facts.picktureName);
+    j["resurgenceCount"] = facts.reviveCount;
+    j["useAdCount"] = facts.magUseCount;
+    const std::string text = Dump(j);
+    sk::LogInfo("LSEventManager: SendCompleteLevelTime:" + RedactRecordForLog(text));
+    PostRecord(kBoutPath, text);
+}
+
+void LSEventManager::LogMenuEvent(const std::string& menuSource, const std::string& name) {
+    const LevelFacts facts = Facts();
+    Json j = LoginHeader(*this);
+    j["clickTime"] = GetCurrentTimeString();
+    j["eventValue"] = std::to_string(facts.currentLevel) + "-" +
+                      std::to_string(facts.currentGroup);
+    j["menuName"] = name;
+    j["menuSource"] = menuSource;
+    j["upTime"] = GetCurrentTimeString();
+    PostRecord(kMenuEventPath, Dump(j));
+}
+
+void LSEventManager::SendRate(int star, const std::string& rateContent) {
+    if (rateContent.empty()) return;
+    Json j = LoginHeader(*this);
+    const sk::IDevice* d = sk::Svc().device;
+    j["gameName"] = d ? TextOrNull(d->ProductName()) : Json(nullptr);
+    j["ratingStar"] = star;
+    j["opinionContent"] = rateContent;
+    j["subTime"] = GetCurrentTimeString();
+    PostRecord(kRatePath, Dump(j));
+}
+
+void LSEventManager::SendFeedback(const std::string& feedback, const std::string& email) {
+    if (feedback.empty()) return;
+    Json j = LoginHeader(*this);
+    j["contactInformation"] = email;
+    j["feedbackContent"] = feedback;
+    j["feedbackTime"] = GetCurrentTimeString();
+    j["upTime"] = GetCurrentTimeString();
+    PostRecord(kFeedbackPath, Dump(j));
+}
