@@ -1,0 +1,168 @@
+#include "platform/tween/tween.h"
+
+#include <utility>
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/scene/graphics.h"
+#include "platform/scene/node.h"
+
+namespace sk {
+
+using detail::TweenData;
+using detail::TweenProp;
+
+namespace {
+
+Tween Make(TweenProp prop, Node* n, float duration, float a, float b = 0, float c = 0, float d = 0) {
+    Tween t(Engine::Get().tweens.Create(prop, n, duration));
+    if (TweenData* data = Engine::Get().tweens.Find(t.slot(), t.generation()); data && t.manager()) {
+        data->to[0] = a;
+        data->to[1] = b;
+        data->to[2] = c;
+        data->to[3] = d;
+    }
+    return t;
+}
+
+Tween MakeOn(TweenProp prop, Component* c, float duration, float a, float b = 0, float cc = 0, float d = 0) {
+    Tween t = Make(prop, c ? c->node() : nullptr, duration, a, b, cc, d);
+    if (TweenData* data = Engine::Get().tweens.Find(t.slot(), t.generation()); data && t.manager()) data->component = c;
+    return t;
+}
+
+}  // namespace
+
+Tween& Tween::SetEase(Ease e) {
+    if (TweenData* t = data()) t->ease = e;
+    return *this;
+}
+
+Tween& Tween::SetDelay(float seconds) {
+    if (TweenData* t = data()) t->delay = std::max(0.0f, seconds);
+    return *this;
+}
+
+Tween& Tween::SetLoops(int n) {
+    if (TweenData* t = data()) t->loops = n < 0 ? -1 : std::max(1, n);
+    return *this;
+}
+
+Tween& Tween::OnComplete(std::function<void()> fn) {
+    if (TweenData* t = data()) t->onComplete = std::move(fn);
+    return *this;
+}
+
+Tween& Tween::SetUpdate(bool unscaled) {
+    if (TweenData* t = data()) t->unscaled = unscaled;
+    return *this;
+}
+
+Sequence::Sequence(Node* owner) : TweenHandle(Engine::Get().tweens.Create(TweenProp::Sequence, owner, 0)) {}
+
+Sequence& Sequence::Append(const Tween& t) {
+    if (TweenData* s = data()) (void)manager_->AddToSequence(*this, t, s->span);
+    return *this;
+}
+
+Sequence& Sequence::Join(const Tween& t) {
+    if (TweenData* s = data()) (void)manager_->AddToSequence(*this, t, s->lastStart);
+    return *this;
+}
+
+Sequence& Sequence::Insert(float at, const Tween& t) {
+    if (data()) (void)manager_->AddToSequence(*this, t, at);
+    return *this;
+}
+
+Sequence& Sequence::AppendInterval(float seconds) {
+    if (TweenData* s = data()) {
+        if (s->begun)
+            LogError("interval not added: the sequence has already started");
+        else
+            s->span += std::max(0.0f, seconds);
+    }
+    return *this;
+}
+
+Sequence& Sequence::AppendCallback(std::function<void()> fn) {
+    if (TweenData* s = data()) manager_->AddCallback(*this, s->span, std::move(fn));
+    return *this;
+}
+
+Sequence& Sequence::InsertCallback(float at, std::function<void()> fn) {
+    if (data()) manager_->AddCallback(*this, at, std::move(fn));
+    return *this;
+}
+
+Sequence& Sequence::OnComplete(std::function<void()> fn) {
+    if (TweenData* s = data()) s->onComplete = std::move(fn);
+    return *this;
+}
+
+Sequence& Sequence::SetDelay(float seconds) {
+    if (TweenData* s = data()) s->delay = std::max(0.0f, seconds);
+    return *this;
+}
+
+Sequence& Sequence::SetUpdate(bool unscaled) {
+    if (TweenData* s = data()) s->unscaled = unscaled;
+    return *this;
+}
+
+float Sequence::duration() const {
+    TweenData* s = data();
+    return s ? static_cast<float>(s->span) : 0.0f;
+}
+
+Tween MoveTo(Node* n, Vec3 world, float duration) {
+    return Make(TweenProp::Position, n, duration, world.x, world.y, world.z);
+}
+Tween MoveXTo(Node* n, float worldX, float duration) { return Make(TweenProp::WorldX, n, duration, worldX); }
+Tween MoveYTo(Node* n, float worldY, float duration) { return Make(TweenProp::WorldY, n, duration, worldY); }
+Tween MoveAnchoredTo(Node* n, Vec2 anchored, float duration) {
+    return Make(TweenProp::AnchoredPosition, n, duration, anchored.x, anchored.y);
+}
+Tween MoveLocalXTo(Node* n, float x, float duration) { return Make(TweenProp::LocalX, n, duration, x); }
+Tween MoveLocalYTo(Node* n, float y, float duration) { return Make(TweenProp::LocalY, n, duration, y); }
+Tween ScaleTo(Node* n, float uniform, float duration) {
+    return Make(TweenProp::Scale, n, duration, uniform, uniform, uniform);
+}
+Tween ScaleTo(Node* n, Vec3 scale, float duration) {
+    return Make(TweenProp::Scale, n, duration, scale.x, scale.y, scale.z);
+}
+Tween RotateTo(Node* n, float degrees, float duration) { return Make(TweenProp::Rotation, n, duration, degrees); }
+Tween FadeImage(Graphic* g, float alpha, float duration) {
+    return MakeOn(TweenProp::GraphicAlpha, g, duration, alpha);
+}
+Tween FadeGroup(CanvasGroup* g, float alpha, float duration) {
+    return MakeOn(TweenProp::GroupAlpha, g, duration, alpha);
+}
+Tween FillTo(Image* img, float amount, float duration) { return MakeOn(TweenProp::Fill, img, duration, amount); }
+Tween ColorTo(Graphic* g, Color c, float duration) {
+    return MakeOn(TweenProp::GraphicColor, g, duration, c.r, c.g, c.b, c.a);
+}
+
+Tween JumpAnchoredTo(Node* n, Vec2 anchored, float height, float duration) {
+    Tween t = Make(TweenProp::JumpAnchored, n, duration, anchored.x, anchored.y);
+    if (TweenData* d = Engine::Get().tweens.Find(t.slot(), t.generation()); d && t.manager()) d->height = height;
+    return t;
+}
+
+Tween JumpTo(Node* n, Vec3 world, float height, float duration) {
+    Tween t = Make(TweenProp::JumpWorld, n, duration, world.x, world.y, world.z);
+    if (TweenData* d = Engine::Get().tweens.Find(t.slot(), t.generation()); d && t.manager()) d->height = height;
+    return t;
+}
+
+Tween FloatTo(Node* owner, std::function<float()> getter, std::function<void(float)> setter, float to,
+              float duration) {
+    Tween t = Make(TweenProp::Float, owner, duration, to);
+    if (TweenData* d = Engine::Get().tweens.Find(t.slot(), t.generation()); d && t.manager()) {
+        d->getter = std::move(getter);
+        d->setter = std::move(setter);
+    }
+    return t;
+}
+
+}  // namespace sk
