@@ -221,6 +221,9 @@ struct AssetStore::Core {
             std::shared_ptr<Core> core = weak.lock();
             if (!core) return;
             if (!response.Ok()) return core->Fail(std::move(*shared), response.error);
+            // Redirects are not followed; only a 2xx reply carries the file.
+            if (response.status < 200 || response.status >= 300)
+                return core->Fail(std::move(*shared), "unexpected HTTP status " + std::to_string(response.status));
             shared->bytes = response.body;
             core->Queue(std::move(*shared));
         });
@@ -281,12 +284,16 @@ bool AssetStore::ClearCache(std::string_view address) {
 }
 
 void AssetStore::Pump() {
+    std::shared_ptr<Core> keep = core_;  // a callback may destroy the store
     std::deque<Core::Job> ready;
     {
         std::lock_guard lock(core_->mutex);
         ready.swap(core_->done);
     }
-    for (Core::Job& job : ready) core_->Deliver(job);
+    for (Core::Job& job : ready) {
+        if (keep->stop) break;  // destroyed by an earlier callback: nothing more runs
+        keep->Deliver(job);
+    }
 }
 
 bool AssetStore::ValidateAddress(std::string_view address, std::string& error) {

@@ -194,6 +194,10 @@ protected:
         server_.Get(R"(/content/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
             ++hits_;
             lastPath_ = req.path;
+            if (req.matches[1] == "moved.prefab") {
+                res.set_redirect("/content/Resources/bad.prefab");
+                return;
+            }
             auto it = served_.find(req.matches[1]);
             if (it == served_.end()) {
                 res.status = 404;
@@ -264,6 +268,28 @@ TEST_F(RemoteAssetStoreTest, AMissingRemoteFileReports404AndCachesNothing) {
     EXPECT_NE(r.error.find("404 Not Found"), std::string::npos) << r.error;
     EXPECT_FALSE(std::filesystem::exists(store.CachePath("Assets/Prefabs/Levels/CleanUp/level_cleanup_99.prefab")));
     ASSERT_EQ(errors_.size(), 1u);
+}
+
+TEST_F(RemoteAssetStoreTest, ARedirectIsAnErrorNotAnEmptyFile) {
+    AssetStore store(Remote(), &http_);
+    AssetBytesResult r = Bytes(store, "moved.prefab", &http_);
+    EXPECT_NE(r.error.find("unexpected HTTP status 302"), std::string::npos) << r.error;
+    EXPECT_FALSE(std::filesystem::exists(store.CachePath("moved.prefab")));
+}
+
+TEST_F(AssetStoreTest, DestroyingTheStoreFromItsOwnCallbackStopsDelivery) {
+    auto store = std::make_unique<AssetStore>(Local(), nullptr);
+    int calls = 0;
+    for (int i = 0; i < 3; ++i)
+        store->FetchBytes("Audio/x.wav", [&](const AssetBytesResult&) {
+            ++calls;
+            store.reset();
+        });
+    for (int i = 0; i < 500 && store; ++i, std::this_thread::sleep_for(5ms)) {
+        std::this_thread::sleep_for(20ms);  // let all three finish so one Pump holds them all
+        store->Pump();
+    }
+    EXPECT_EQ(calls, 1);
 }
 
 TEST_F(RemoteAssetStoreTest, AMalformedDownloadIsNotCached) {

@@ -34,7 +34,8 @@ TEST_P(PrefsContract, AbsentKeysReadAsTheDefaultAndAreNotWritten) {
 }
 
 TEST_P(PrefsContract, ValuesRoundTripExactly) {
-    const std::string text = std::string("caf\xc3\xa9 'quoted' \"; DROP TABLE prefs; --", 40) + std::string(1, '\0') + "tail";
+    using namespace std::string_literals;
+    const std::string text = "caf\xc3\xa9 'quoted' \"; DROP TABLE prefs; --\0tail"s;
     ASSERT_TRUE(prefs_->SetInt("coin", -2147483647 - 1));
     ASSERT_TRUE(prefs_->SetFloat("f", 0.1f));
     ASSERT_TRUE(prefs_->SetString("s'; --", text));
