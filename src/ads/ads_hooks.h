@@ -1,0 +1,26 @@
+#pragma once
+// What the ads manager reports to telemetry and reads from the player data. The app (or a
+// test) fills these in; an empty entry is skipped, except GetCompleteCount, which falls
+// back to DataManager::GetCompleteCount.
+#include <functional>
+#include <string>
+
+#include "platform/sim/ad_types.h"
+
+struct AdsHooks {
+    // Analytics events "interstitial_shouldShow", "interstitial_succesfulShow",
+    // "reward_shouldShow", "reward_succesfulShow".
+    std::function<void()> InterstitialShouldShow;
+    std::function<void()> InterstitialSuccesfulShow;
+    std::function<void()> RewardShouldShow;
+    std::function<void()> RewardSuccesfulShow;
+    // The game-log record of a rewarded video that started.
+    std::function<void()> LogRewardedShow;
+    // Every paid impression of every format, handed over unchanged.
+    std::function<void(const std::string& adUnitId, const sk::sim::AdInfo& adInfo)> OnAdRevenuePaid;
+    // Levels won so far.
+    std::function<int()> GetCompleteCount;
+
+    // The hooks in use (one set per program).
+    static AdsHooks& Get();
+};
