@@ -13,6 +13,9 @@ namespace sk::sdl {
 
 namespace {
 
+constexpr int kSoftwareTextureLimit = 1024;
+constexpr int kOverlap = 2;  // pixels, see Upload
+
 uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(Clamp01(v) * 255.0f)); }
 SDL_Color ToSdl(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
 
@@ -87,6 +90,9 @@ int DrawListRenderer::maxTextureSize() const {
         limit = std::min(info.max_texture_width > 0 ? info.max_texture_width : 1 << 16,
                          info.max_texture_height > 0 ? info.max_texture_height : 1 << 16);
     if (limit <= 0) limit = 1 << 16;
+    // SDL 2.26's software triangle filler maps textures of 2048 px and more wrongly (a 3000 px
+    // picture comes out sheared, a 2048 px tile loses columns); they are split as for a GPU.
+    if (info.flags & SDL_RENDERER_SOFTWARE) limit = std::min(limit, kSoftwareTextureLimit);
     return forcedMax_ > 0 ? std::min(forcedMax_, limit) : limit;
 }
 
@@ -106,9 +112,13 @@ bool DrawListRenderer::Upload(const Texture& tex) {
         return false;
     }
     const int limit = maxTextureSize();
+    // Neighbouring tiles share kOverlap pixels and each is cut at the middle of the shared
+    // strip, so filtering never samples a tile's outermost texels at an inner border.
+    const int step = tex.width > limit || tex.height > limit ? limit - 2 * kOverlap : limit;
     Entry e;
-    for (int ty = 0; ty < tex.height; ty += limit) {
-        for (int tx = 0; tx < tex.width; tx += limit) {
+    const auto fw = static_cast<float>(tex.width), fh = static_cast<float>(tex.height);
+    for (int ty = 0; ty < tex.height; ty += step) {
+        for (int tx = 0; tx < tex.width; tx += step) {
             int w = std::min(limit, tex.width - tx), h = std::min(limit, tex.height - ty);
             sdl::TexturePtr t(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h));
             if (!t) {
@@ -120,10 +130,16 @@ bool DrawListRenderer::Upload(const Texture& tex) {
             SDL_UpdateTexture(t.get(), nullptr, src, tex.width * 4);
             SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(t.get(), SDL_ScaleModeLinear);
-            auto fw = static_cast<float>(tex.width), fh = static_cast<float>(tex.height);
-            e.tiles.push_back({std::move(t), static_cast<float>(tx) / fw, static_cast<float>(ty) / fh,
-                               static_cast<float>(tx + w) / fw, static_cast<float>(ty + h) / fh});
+            Tile tile{std::move(t), static_cast<float>(tx) / fw, static_cast<float>(ty) / fh,
+                      static_cast<float>(tx + w) / fw, static_cast<float>(ty + h) / fh};
+            tile.c0 = tx == 0 ? 0.0f : static_cast<float>(tx + kOverlap) / fw;
+            tile.d0 = ty == 0 ? 0.0f : static_cast<float>(ty + kOverlap) / fh;
+            tile.c1 = tx + w >= tex.width ? 1.0f : static_cast<float>(tx + w - kOverlap) / fw;
+            tile.d1 = ty + h >= tex.height ? 1.0f : static_cast<float>(ty + h - kOverlap) / fh;
+            e.tiles.push_back(std::move(tile));
+            if (tx + w >= tex.width) break;
         }
+        if (ty + std::min(limit, tex.height - ty) >= tex.height) break;
     }
     textures_[tex.id] = std::move(e);
     return true;
@@ -187,15 +203,16 @@ void DrawListRenderer::DrawMesh(const DrawList& list, const DrawItem& item, cons
             float umax = std::max({p.v[0].tex_coord.x, p.v[1].tex_coord.x, p.v[2].tex_coord.x});
             float vmin = std::min({p.v[0].tex_coord.y, p.v[1].tex_coord.y, p.v[2].tex_coord.y});
             float vmax = std::max({p.v[0].tex_coord.y, p.v[1].tex_coord.y, p.v[2].tex_coord.y});
-            if (umax <= tile.u0 || umin >= tile.u1 || vmax <= tile.v0 || vmin >= tile.v1) continue;
-            if (umin < tile.u0) ClipPoly(p, 0, tile.u0, true);
-            if (umax > tile.u1) ClipPoly(p, 0, tile.u1, false);
-            if (vmin < tile.v0) ClipPoly(p, 1, tile.v0, true);
-            if (vmax > tile.v1) ClipPoly(p, 1, tile.v1, false);
+            if (umax <= tile.c0 || umin >= tile.c1 || vmax <= tile.d0 || vmin >= tile.d1) continue;
+            if (umin < tile.c0) ClipPoly(p, 0, tile.c0, true);
+            if (umax > tile.c1) ClipPoly(p, 0, tile.c1, false);
+            if (vmin < tile.d0) ClipPoly(p, 1, tile.d0, true);
+            if (vmax > tile.d1) ClipPoly(p, 1, tile.d1, false);
             if (p.n < 3) continue;
             for (int k = 0; k < p.n; ++k) {
-                p.v[k].tex_coord.x = (p.v[k].tex_coord.x - tile.u0) / (tile.u1 - tile.u0);
-                p.v[k].tex_coord.y = (p.v[k].tex_coord.y - tile.v0) / (tile.v1 - tile.v0);
+                // SDL refuses uv outside 0..1, which the division can pass by a rounding error.
+                p.v[k].tex_coord.x = Clamp01((p.v[k].tex_coord.x - tile.u0) / (tile.u1 - tile.u0));
+                p.v[k].tex_coord.y = Clamp01((p.v[k].tex_coord.y - tile.v0) / (tile.v1 - tile.v0));
             }
             for (int k = 1; k + 1 < p.n; ++k) {
                 scratch_.push_back(p.v[0]);

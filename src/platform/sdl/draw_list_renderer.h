@@ -61,6 +61,7 @@ private:
     struct Tile {
         sdl::TexturePtr texture;
         float u0, v0, u1, v1;  // the part of the whole texture's uv box it holds
+        float c0 = 0, d0 = 0, c1 = 1, d1 = 1;  // the part it draws (u0..u1 less half the overlaps)
     };
     struct Entry {
         std::vector<Tile> tiles;

@@ -115,6 +115,12 @@ void InputMapper::StepPinch(uint32_t nowMs) {
     Finger* a = Find(kPinchA);
     Finger* b = Find(kPinchB);
     if (pinchActive_ && (!a || !b)) pinchActive_ = false;  // lifted last frame
+    if (pinchActive_ && liftPinch_) {
+        // Out of room last frame: lift without moving (the game reads only Moved fingers).
+        a->ended = b->ended = true;
+        liftPinch_ = false;
+        return;
+    }
     if (std::fabs(pendingSpread_) > 1e-3f) {
         lastPinchMs_ = nowMs;
         if (!pinchActive_) {
@@ -132,10 +138,8 @@ void InputMapper::StepPinch(uint32_t nowMs) {
         spread_ = target;
         a->pos = pinchCenter_ - Vec2{spread_ * 0.5f, 0};
         b->pos = pinchCenter_ + Vec2{spread_ * 0.5f, 0};
-        if (std::fabs(pendingSpread_) > 1e-3f) {
-            // Out of room: lift now, the rest goes to a new pinch.
-            a->ended = b->ended = true;
-        }
+        // Out of room: the rest goes to a new pinch after these fingers lift.
+        liftPinch_ = std::fabs(pendingSpread_) > 1e-3f;
         return;
     }
     if (pinchActive_ && a && b && a->reportedBegan && nowMs - lastPinchMs_ > kIdleMs) a->ended = b->ended = true;

@@ -13,7 +13,7 @@
 //   moves kSpreadPerPinch = 1000 px per unit of SDL's normalised finger distance. The
 //   game's pinch zoom adds 0.002 scale per pixel of spread, so ten notches (a large flick
 //   of the wheel, 500 px) raise the zoom by 1. When the spread would leave
-//   [kMinSpread, kMaxSpread] the fingers lift and a new pinch begins on the next frame.
+//   [kMinSpread, kMaxSpread] the fingers lift on the next frame and a new pinch begins.
 //   A press or release is never reported in the same frame as its counterpart: a click
 //   within one frame reports Began now and Ended on the next frame.
 // - Typed text, Backspace, Enter (submit), Escape and the Android back key (backKey),
@@ -77,6 +77,7 @@ private:
 
     float pendingSpread_ = 0;  // pixels asked by the wheel or trackpad, not yet applied
     bool pinchActive_ = false;
+    bool liftPinch_ = false;
     float spread_ = 0;
     Vec2 pinchCenter_;
     uint32_t lastPinchMs_ = 0;

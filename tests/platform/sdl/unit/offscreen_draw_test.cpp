@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "platform/scene/texture.h"
+#include "platform/sdl/offscreen_renderer.h"
+#include "platform/sdl/text_renderer.h"
+
+using namespace sk;
+using sk::sdl::OffscreenRenderer;
+
+namespace {
+
+// A picture of the level's size whose colour tells where in it a pixel came from:
+// red grows to the right, green grows downwards, blue is 200 throughout.
+std::vector<uint8_t> GradientPicture(int w, int h) {
+    std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+            p[0] = static_cast<uint8_t>(x * 255 / (w - 1));
+            p[1] = static_cast<uint8_t>(y * 255 / (h - 1));
+            p[2] = 200;
+            p[3] = 255;
+        }
+    return px;
+}
+
+void AddQuad(DrawList& list, uint32_t tex, Vec2 ll, Vec2 ur, Color c, float rotate = 0) {
+    DrawItem it;
+    it.texture = tex;
+    it.firstVertex = static_cast<uint32_t>(list.vertices.size());
+    Vec2 centre = (ll + ur) * 0.5f;
+    Affine r = Affine::TRS(centre, rotate, {1, 1});
+    Vec2 h = (ur - ll) * 0.5f;
+    Vec2 corners[4] = {r.Apply({-h.x, -h.y}), r.Apply({h.x, -h.y}), r.Apply({h.x, h.y}), r.Apply({-h.x, h.y})};
+    Vec2 uvs[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    for (int i : {0, 1, 2, 0, 2, 3}) list.vertices.push_back({corners[i], uvs[i], c});
+    it.vertexCount = 6;
+    list.items.push_back(it);
+}
+
+bool Near(Color a, Color b, float tol) {
+    return std::fabs(a.r - b.r) <= tol && std::fabs(a.g - b.g) <= tol && std::fabs(a.b - b.b) <= tol &&
+           std::fabs(a.a - b.a) <= tol;
+}
+
+struct Offscreen : ::testing::Test {
+    void SetUp() override {
+        SetKeepTexturePixels(true);
+        off = OffscreenRenderer::Create(540, 960, nullptr);
+        ASSERT_TRUE(off);
+        picture = CreateTexture("picture", 3000, 1920, GradientPicture(3000, 1920));
+    }
+    void TearDown() override { SetKeepTexturePixels(false); }
+    std::unique_ptr<OffscreenRenderer> off;
+    TexturePtr picture;
+};
+
+// Whatever the texture limit (the renderer's own, or a small forced one that splits the
+// picture into tiles), every pixel of the picture, straight or turned, shows the colour of
+// the point of the picture that lies under it.
+TEST_F(Offscreen, PictureAboveTheTextureLimitDrawsRightInTiles) {
+    const Vec2 ll{-200, 200}, ur{740, 800};
+    const Vec2 centre = (ll + ur) * 0.5f, half = (ur - ll) * 0.5f;
+    for (float rotate : {0.0f, 30.0f}) {
+        DrawList list;
+        list.screenSize = {540, 960};
+        AddQuad(list, picture->id, ll, ur, {1, 1, 1, 1}, rotate);
+        const Affine toLocal = Affine::TRS(centre, rotate, {1, 1}).Inverse();
+        for (int limit : {0, 2048, 1024, 700}) {
+            SCOPED_TRACE(::testing::Message() << "limit " << limit << " rotation " << rotate);
+            off->renderer().SetMaxTextureSize(limit);
+            ASSERT_TRUE(off->renderer().Upload(*picture));
+            const int side = off->renderer().maxTextureSize();
+            EXPECT_EQ(off->renderer().TileCount(picture->id) > 1, side < 3000) << side;
+            off->Render(list);
+            int checked = 0, wrong = 0;
+            for (int row = 0; row < 960; row += 13)
+                for (int x = 0; x < 540; x += 11) {
+                    Vec2 local = toLocal.Apply({static_cast<float>(x) + 0.5f, 960.0f - static_cast<float>(row) - 0.5f});
+                    float u = (local.x + half.x) / (2 * half.x), v = 1 - (local.y + half.y) / (2 * half.y);
+                    if (u < 0.01f || u > 0.99f || v < 0.01f || v > 0.99f) continue;
+                    ++checked;
+                    if (!Near(off->PixelAt(x, row), {u, v, 200.0f / 255, 1}, 0.02f)) ++wrong;
+                }
+            EXPECT_GT(checked, 500);
+            EXPECT_EQ(wrong, 0) << wrong << " of " << checked;
+        }
+        off->renderer().SetMaxTextureSize(0);
+    }
+}
+
+TEST_F(Offscreen, ClipTintAndYUp) {
+    DrawList list;
+    list.screenSize = {540, 960};
+    AddQuad(list, 0, {0, 0}, {540, 480}, {1, 0, 0, 1});  // lower half red
+    AddQuad(list, picture->id, {0, 0}, {540, 960}, {0, 1, 0, 0.5f});
+    list.items.back().clipped = true;
+    list.items.back().clip = {100, 100, 200, 200};  // only this square gets the half green tint
+    ASSERT_TRUE(off->renderer().Upload(*picture));
+    off->Render(list);
+    EXPECT_TRUE(Near(off->PixelAt(10, 10), {0, 0, 0, 1}, 0.02f));  // upper half: nothing drawn
+    EXPECT_TRUE(Near(off->PixelAt(10, 950), {1, 0, 0, 1}, 0.02f));
+    EXPECT_TRUE(Near(off->PixelAt(50, 900), {1, 0, 0, 1}, 0.02f));  // outside the clip
+    // Inside the clip, screen y 200 is row 760; the texture's green is kept, red is tinted out.
+    Color mixed = off->PixelAt(200, 760);
+    EXPECT_NEAR(mixed.r, 0.5f, 0.03f);
+    EXPECT_GT(mixed.g, 0.2f);
+    EXPECT_NEAR(mixed.b, 0.0f, 0.03f);
+}
+
+}  // namespace
