@@ -328,6 +328,8 @@ void DrawListRenderer::Render(const DrawList& list, const ViewRect& viewport) {
     EvictLabels();
     SDL_Rect vp{viewport.x, viewport.y, viewport.w, viewport.h};
     SDL_RenderSetViewport(renderer_, &vp);
+    // Untextured geometry blends by the renderer's draw mode, which starts as none.
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     Mapping m;
     Vec2 screen = list.screenSize;
     if (screen.x <= 0 || screen.y <= 0) screen = {static_cast<float>(viewport.w), static_cast<float>(viewport.h)};

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -152,7 +153,9 @@ TEST(WindowRender, ScreenshotShowsTheSceneAndMatchesTheOffscreenPath) {
             scene.engine.Step(1.0f / 60, input);
             scene.engine.BuildDrawList(list);
             window->Render(list);
-            if (frame == 2) ASSERT_TRUE(window->Screenshot((dir / "window.png").string()));
+            if (frame == 2) {
+                ASSERT_TRUE(window->Screenshot((dir / "window.png").string()));
+            }
             window->Present();
             (void)window->WaitNextFrame(scene.engine.time.targetFrameRate);
         }
