@@ -1,7 +1,8 @@
 #pragma once
-// What the ads manager reports to telemetry and reads from the player data. The app (or a
-// test) fills these in; an empty entry is skipped, except GetCompleteCount, which falls
-// back to DataManager::GetCompleteCount.
+// What the ads manager reports to telemetry and reads from the player data. Empty entries
+// go to their owners: the events and the revenue to LSEventManager, the rewarded-show
+// record to LogManager (each skipped while its instance does not exist), the win count to
+// DataManager::GetCompleteCount. Tests and tools may set any of them instead.
 #include <functional>
 #include <string>
 

@@ -10,11 +10,17 @@
 #include "platform/scene/graphics.h"
 #include "platform/services/settings.h"
 #include "platform/sim/simulation.h"
+#include "telemetry/log_manager.h"
+#include "telemetry/ls_event_manager.h"
 
 namespace {
 
-void Call(const std::function<void()>& hook) {
-    if (hook) hook();
+// A hook set by the app or a test wins; otherwise the telemetry hub, when there is one.
+void Call(const std::function<void()>& hook, void (LSEventManager::*op)()) {
+    if (hook)
+        hook();
+    else if (LSEventManager* hub = LSEventManager::Instance())
+        (hub->*op)();
 }
 
 // The notice's fades use the default ease of the game's tweens.
@@ -146,9 +152,9 @@ bool AdsManager::IsInterstitialReady() {
 
 void AdsManager::ShowInterstitial(std::function<void()> p) {
     if (CompleteCount() > 2) {
-        Call(AdsHooks::Get().InterstitialShouldShow);
+        Call(AdsHooks::Get().InterstitialShouldShow, &LSEventManager::InterstitialShouldShow);
         if (IsInterstitialReady()) {
-            Call(AdsHooks::Get().InterstitialSuccesfulShow);
+            Call(AdsHooks::Get().InterstitialSuccesfulShow, &LSEventManager::InterstitialSuccesfulShow);
             if (AdInterstitial* interstitial = Interstitial.get(); interstitial && interstitial->IsReady()) {
                 interstitial->callbackTime = 1;
                 interstitial->callFuncClose = std::move(p);
@@ -170,14 +176,17 @@ bool AdsManager::IsRewardedReady() {
 }
 
 void AdsManager::ShowRewarded(std::function<void()> callFuncClose, std::function<void()> callFuncReward) {
-    Call(AdsHooks::Get().RewardShouldShow);
+    Call(AdsHooks::Get().RewardShouldShow, &LSEventManager::RewardShouldShow);
     if (!IsRewardedReady()) {
         ShowNoAdMessage();
         return;
     }
     Rewarded->Show(std::move(callFuncClose), std::move(callFuncReward));
-    Call(AdsHooks::Get().RewardSuccesfulShow);
-    Call(AdsHooks::Get().LogRewardedShow);
+    Call(AdsHooks::Get().RewardSuccesfulShow, &LSEventManager::RewardSuccesfulShow);
+    if (const auto& hook = AdsHooks::Get().LogRewardedShow)
+        hook();
+    else if (LogManager* gameLog = LogManager::Instance())
+        gameLog->LogRewardedShow();
 }
 
 void AdsManager::ShowNoAdMessage() {
@@ -212,5 +221,8 @@ void AdsManager::OnApplicationFocus(bool focused) {
 }
 
 void AdsManager::OnAdRevenuePaid(const std::string& adUnitId, const sk::sim::AdInfo& adInfo) {
-    if (const auto& hook = AdsHooks::Get().OnAdRevenuePaid) hook(adUnitId, adInfo);
+    if (const auto& hook = AdsHooks::Get().OnAdRevenuePaid)
+        hook(adUnitId, adInfo);
+    else if (LSEventManager* hub = LSEventManager::Instance())
+        hub->OnAdRevenuePaid(adUnitId, adInfo);
 }
