@@ -51,8 +51,7 @@ void LocalTargetList::Resolve(const sk::Node* owner) {
 
 void LocalTargetList::Flush(const sk::Node* owner) {
     Resolve(owner);
-    // A flush never changes the tree, but the list is walked by handle so that a target
-    // destroyed earlier in the frame is skipped.
+    // Held by handle: a target freed since the list was filled is skipped.
     for (const sk::Ref<LocalTarget>& r : targets)
         if (LocalTarget* t = r.get()) t->Flush();
 }
