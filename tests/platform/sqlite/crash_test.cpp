@@ -77,6 +77,14 @@ TEST(SqlitePrefsCrash, AcknowledgedValuesSurviveKillAtRandomInstants) {
             Writer(path, run, fds[1]);
         }
         close(fds[1]);
+        // Every other run first waits for one acknowledged write, so that however busy the
+        // machine is, half the kills land in the middle of writing; the rest may land anywhere,
+        // opening included.
+        if (run % 2 == 0) {
+            Ack first;
+            ASSERT_EQ(read(fds[0], &first, sizeof first), static_cast<ssize_t>(sizeof first));
+            acked[first.run] = std::max(acked[first.run], first.value);
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(rng)));
         kill(pid, SIGKILL);
         int status = 0;
@@ -101,8 +109,8 @@ TEST(SqlitePrefsCrash, AcknowledgedValuesSurviveKillAtRandomInstants) {
     }
     int withWrites = 0;
     for (const auto& [r, v] : acked) withWrites += v > 0 ? 1 : 0;
-    // The delays must have let most writers acknowledge something, or the test proves little.
-    EXPECT_GT(withWrites, kKills / 2);
+    // At least the runs that waited for a first write must show one, or the test proves little.
+    EXPECT_GE(withWrites, kKills / 2);
     std::filesystem::remove_all(dir);
 }
 
