@@ -1,0 +1,220 @@
+// Level controller: items built from element names, tap resolution, collection, the hint.
+#include <charconv>
+#include <unordered_map>
+
+#include "core/game_manager.h"
+#include "core/error_tip.h"
+#include "core/item.h"
+#include "core/level_move_controller.h"
+#include "core/outside_calls.h"
+#include "core/tutorial.h"
+#include "hud/game_menu.h"
+#include "hud/ui_item.h"
+#include "platform/core/engine.h"
+#include "platform/core/random.h"
+#include "platform/input/pointer.h"
+#include "shell/audio_manager.h"
+
+namespace {
+std::vector<std::string_view> Split(std::string_view s) {
+    std::vector<std::string_view> out;
+    size_t start = 0;
+    for (size_t i = 0; i <= s.size(); ++i)
+        if (i == s.size() || s[i] == '_') {
+            out.push_back(s.substr(start, i - start));
+            start = i + 1;
+        }
+    return out;
+}
+
+bool ParseInt(std::string_view s, int& out) {
+    if (s.empty()) return false;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
+std::string ReplaceAll(std::string s, std::string_view from, std::string_view to) {
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+    return s;
+}
+}  // namespace
+
+void GameManager::AddItemComponent(sk::Node* levelRoot) {
+    setUpError_.clear();
+    std::vector<std::pair<std::string, sk::Image*>> ordered;
+    std::unordered_map<std::string, sk::Image*> byName;
+    auto add = [&](sk::Node* n) {
+        sk::Image* img = n->GetComponent<sk::Image>();
+        if (!img) return;
+        if (!byName.emplace(n->name, img).second) {
+            if (setUpError_.empty()) setUpError_ = "element name \"" + n->name + "\" is used twice";
+            return;
+        }
+        ordered.emplace_back(n->name, img);
+    };
+    for (const auto& c : levelRoot->children()) add(c.get());
+    if (sk::Node* picture = levelRoot->child(0))
+        for (const auto& c : picture->children()) add(c.get());
+    if (!setUpError_.empty()) return;
+
+    auto find = [&](const std::string& name) -> sk::Image* {
+        auto it = byName.find(name);
+        return it == byName.end() ? nullptr : it->second;
+    };
+    for (const auto& [name, img] : ordered) {
+        std::vector<std::string_view> pieces = Split(name);
+        if (pieces.back() == "prop") {
+            int group = 0, index = 0;
+            if (pieces.size() < 4 || !ParseInt(pieces[2], group) || !ParseInt(pieces[3], index)) {
+                setUpError_ = "item \"" + name + "\" has no numeric group and index";
+                return;
+            }
+            Item* item = img->node()->GetComponent<Item>();
+            if (!item) item = img->node()->AddComponent<Item>();
+            if (sk::Image* icon = find(ReplaceAll(name, "_prop", "_ui"))) {
+                item->menuIcon = icon->sprite;
+                item->menuActiveIcon = icon->sprite;
+                icon->node()->SetActive(false);
+            }
+            item->maskImage = find(name + "_mask");
+            item->shadowImage = find(name + "_sd");
+            item->group = group;
+            item->indexInGroup = index;
+            item->itemImage = img;
+        }
+        if (name.find("_bg") != std::string::npos && !img->node()->GetComponent<LevelMoveController>())
+            img->node()->AddComponent<LevelMoveController>();
+    }
+}
+
+bool GameManager::ItemCanPress(const Item& item) const {
+    GameMenu* menu = GameMenu::Instance();
+    if (!menu || !item.menuIcon) return false;
+    for (const auto& slot : menu->uiItems)
+        if (UiItem* s = slot.get())
+            if (s->sprite() == item.menuIcon) return true;
+    return false;
+}
+
+bool GameManager::CanNotTouch() const {
+    if (gameState != GameState::GAME_PLAY) return true;
+    for (const auto& ref : items)
+        if (const Item* it = ref.get())
+            if (it->group == currentGroup && it->node()->activeInHierarchy()) return false;
+    return true;
+}
+
+void GameManager::CheckItemClick(const sk::PointerEventData& eventData) {
+    if (CanNotTouch()) return;
+    const int before = clickCount;
+    const sk::Vec2 point = eventData.position;
+    bool hit = false;
+    for (const auto& ref : items) {
+        Item* it = ref.get();
+        if (!it || it->isCollected || !ItemCanPress(*it)) continue;
+        if (it->GetRect().Contains(it->node()->InverseTransformPoint(point))) {
+            CollectItem(*it);
+            ++clickCount;
+            hit = true;
+            break;
+        }
+    }
+    if (!hit && !tutorial) {
+        if (ErrorTip* tip = errorTip.get()) {
+            tip->node()->SetPosition({point.x, point.y, 0});
+            tip->Show();
+        }
+        calls::Audio(&AudioManager::clipError);
+        calls::HeavyPulse();
+        ReduceHP();
+        ++clickCount;
+    }
+    if (clickCount != before) {
+        calls::ItemClickLog(hit);
+        if (clickCount == 1) calls::FirstClickLog();
+        dragCount = 0;
+    }
+}
+
+void GameManager::CollectItem(Item& item) {
+    item.Collect();
+    if (GameMenu* menu = GameMenu::Instance()) {
+        menu->hintTime = sk::Engine::Get().time.time + sk::Rand().Range(7.0f, 10.0f);
+        menu->magTime = 0;
+    }
+    calls::MenuEvent("游戏中", std::to_string(item.group) + "-" + std::to_string(item.indexInGroup) + "物品找到");
+}
+
+sk::Routine GameManager::OnItemCollected(sk::Ref<Item> item, float delay) {
+    calls::LightPulse();
+    if (Tutorial* t = tutorial.get())
+        if (t->currentStep == 1) t->Next();
+    if (GameMenu* menu = GameMenu::Instance()) menu->OnItemPressed();
+    co_await sk::Wait(delay);
+    calls::Audio(&AudioManager::clipCollect);
+    Item* it = item.get();
+    if (!it) co_return;  // the level was unloaded meanwhile
+    if (GameMenu* menu = GameMenu::Instance()) menu->CreateFlyIcon(*it);
+    const int count = GetCollectedCount();
+    const int g1 = ItemNumInGroup(1), g2 = ItemNumInGroup(2), g3 = ItemNumInGroup(3), g4 = ItemNumInGroup(4);
+    int finishedGroup = 0;
+    if (count == g1)
+        finishedGroup = 1;
+    else if (count == g1 + g2)
+        finishedGroup = 2;
+    else if (count == g1 + g2 + g3)
+        finishedGroup = 3;
+    else if (count == g1 + g2 + g3 + g4)
+        finishedGroup = 4;
+    // Two finds close together both see the group complete; it is reported once.
+    if (finishedGroup > reportedGroups_) {
+        reportedGroups_ = finishedGroup;
+        OnGroupFinishedImmediate(finishedGroup);
+    }
+    if (count >= static_cast<int>(items.size()) && gameState == GameState::GAME_PLAY) Win();
+}
+
+void GameManager::FindItem(bool addCount) {
+    Item* target = nullptr;
+    for (const auto& ref : items)
+        if (Item* it = ref.get(); it && !it->isCollected) {
+            target = it;
+            break;
+        }
+    if (!target) return;
+    target->SetAsTarget();
+    sk::Node* picture = Picture();
+    if (!picture || !bottomLeft || !topRight) return;
+    const sk::Vec3 scale = picture->localScale;
+    picture->localScale = {2, 2, 2};
+    const sk::Vec2 bl = bottomLeft->position().xy();
+    const sk::Vec2 tr = topRight->position().xy();
+    const sk::Vec2 itemPos = target->node()->position().xy();
+    picture->localScale = scale;
+    StartRoutine(MoveBy((bl + tr) * 0.5f - itemPos));
+    calls::Audio(&AudioManager::clipHint);
+    if (addCount) {
+        ++magUseCount;
+        calls::MenuEvent("游戏中", "使用放大镜道具");
+    }
+}
+
+sk::Routine GameManager::MoveBy(sk::Vec2 delta) {
+    sk::Ref<sk::Node> picture = Picture();
+    if (!picture) co_return;
+    const float startScale = picture->localScale.x;
+    float p0 = 0;
+    float x = 1;
+    while (true) {
+        x *= 1 - 0.08f * sk::Engine::Get().time.deltaTime * 60;
+        co_await sk::NextFrame();
+        sk::Node* pic = picture.get();
+        if (!pic) co_return;
+        const float p = sk::Clamp01(1 - x);
+        pic->SetUniformScale(startScale + (2.5f - startScale) * p);
+        if (auto* mover = pic->GetComponent<LevelMoveController>()) mover->Move(delta * (p - sk::Clamp01(p0)), true);
+        p0 = 1 - x;
+        if (x <= 0.001f) break;
+    }
+}

@@ -1,0 +1,181 @@
+// Level controller: hearts and losing, the win and its sequence.
+#include "core/dialog_lose.h"
+#include "core/game_manager.h"
+#include "core/level_anim.h"
+#include "core/level_hooks.h"
+#include "core/outside_calls.h"
+#include "data/data_manager.h"
+#include "hud/game_menu.h"
+#include "hud/pool_manager.h"
+#include "platform/assets/asset_loader.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/registry/services.h"
+#include "shell/audio_manager.h"
+#include "shell/ui_manager.h"
+
+void GameManager::ReduceHP() {
+    --HP;
+    if (GameMenu* menu = GameMenu::Instance()) {
+        menu->ShakeHeart();
+        menu->SyncHP();
+    }
+    if (gameState == GameState::GAME_PLAY && HP == 0) Lose();
+}
+
+void GameManager::Lose() {
+    sk::LogInfo("Lose ......");
+    gameState = GameState::GAME_LOSE;
+    StartRoutine(AsyncLose());
+    calls::Bout(currentLevel, currentGroup, false);
+    calls::MenuEvent("游戏结束", "游戏生命耗尽");
+    calls::GameFailLog();
+}
+
+sk::Routine GameManager::AsyncLose() {
+    sk::LogInfo("Lose ......");
+    co_await sk::Wait(0.6f);
+    // Leaving the level in the pause (home) must not bring the dialog up over the home screen.
+    if (gameState != GameState::GAME_LOSE || currentLevel < 0) co_return;
+    calls::Audio(&AudioManager::dialog);
+    if (UIManager* ui = UIManager::Instance())
+        if (DialogLose* d = ui->dialogLose.get()) d->Show();
+}
+
+void GameManager::Revive() {
+    calls::MenuEvent("游戏中", "游戏广告复活");
+    HP = 1;
+    if (GameMenu* menu = GameMenu::Instance()) menu->SetHP(1);
+    gameState = GameState::GAME_PLAY;
+    ++reviveCount;
+}
+
+void GameManager::Win() {
+    ClearGameSave();
+    gameState = GameState::GAME_WIN;
+    DataManager::SetUnlockedLevel(currentTheme, currentLevel + 1);
+    StartRoutine(ShowWin());
+    calls::LevelCompleteEvent();
+    calls::MenuEvent("游戏结束", "游戏大关完成");
+    calls::GameSuccessLog();
+}
+
+sk::Routine GameManager::ShowWin() {
+    const int completeCount = DataManager::GetCompleteCount() + 1;
+    DataManager::SetCompleteCount(completeCount);
+    co_await sk::Wait(1.0f);
+    calls::Audio(&AudioManager::clipCrown);
+    co_await sk::Wait(0.7f);
+    if (UIManager* ui = UIManager::Instance())
+        if (sk::Node* banner = ui->levelCleared.get()) {
+            banner->SetActive(false);
+            banner->SetActive(true);
+        }
+    StartRoutine(CreateFireworks());
+    co_await sk::Wait(3.0f);
+    if (completeCount > 2) {
+        sk::Ref<GameManager> self = this;
+        LevelHooks::ShowInterstitial([self] {
+            if (GameManager* gm = self.get()) gm->StartRoutine(gm->OnInterstitlalClose());
+        });
+    } else {
+        StartRoutine(OnInterstitlalClose());
+    }
+}
+
+sk::Routine GameManager::CreateFireworks() {
+    co_await sk::Wait(1.0f);
+    for (int i = 0; i < 6; ++i) {
+        if (i > 0) co_await sk::Wait(0.2f);
+        LaunchFirework();
+    }
+}
+
+void GameManager::LaunchFirework() {
+    PoolManager* pools = PoolManager::Instance();
+    Pool* pool = pools ? pools->GetPool(8) : nullptr;
+    sk::Node* root = tutorialRoot.get();
+    if (!pool || !root) return;
+    sk::Node* rocket = pool->Get();
+    if (!rocket) return;
+    rocket->SetParent(root, false);
+    rocket->SetUniformScale(1);
+    rocket->anchoredPosition = {static_cast<float>(sk::Rand().Range(-520, 520)),
+                                static_cast<float>(sk::Rand().Range(-210, 320))};
+    const float fromY = rocket->anchoredPosition.y;
+    sk::Ref<sk::Node> ref = rocket;
+    sk::Ref<Pool> poolRef = pool;
+    StartAnim(rocket, 2.0f, AnimEase::OutQuad, [ref, poolRef, fromY](float t) {
+        sk::Node* n = ref.get();
+        if (!n) return false;
+        n->anchoredPosition.y = fromY + 2000 * t;
+        if (t >= 1) {
+            if (Pool* p = poolRef.get())
+                p->Return(n);
+            else
+                sk::Destroy(n);
+        }
+        return true;
+    });
+}
+
+sk::Routine GameManager::OnInterstitlalClose() {
+    co_await sk::Wait(1.0f);
+    calls::Audio(&AudioManager::clipLevel_finish);
+    sk::Node* level = levelClone.get();
+    sk::Node* parent = canvas.get();
+    // The player may have left the level during the sequence; there is nothing to show then.
+    if (!level || !parent || currentLevel < 0) co_return;
+    const sk::Vec3 at = level->position();
+    const sk::Vec3 worldScale = level->lossyScale();
+    sk::Node* shot = parent->AddChild(level->Clone());
+    shot->name = "screenShot";
+    const sk::Vec3 parentScale = parent->lossyScale();
+    if (parentScale.x != 0 && parentScale.y != 0)
+        shot->localScale = {worldScale.x / parentScale.x, worldScale.y / parentScale.y, 1};
+    shot->SetPosition(at);
+    level->SetActive(false);
+
+    GameMenu* menu = GameMenu::Instance();
+    if (menu) {
+        if (sk::Image* dog = menu->skeleton.get()) {
+            sk::Ref<sk::Image> img = dog;
+            const float from = dog->color.a;
+            StartAnim(menu->node(), 0.3f, AnimEase::OutQuad, [img, from](float t) {
+                if (!img) return false;
+                img->color.a = sk::Lerp(from, 0, t);
+                return true;
+            });
+        }
+        if (sk::CanvasGroup* g = menu->canvasGroup.get()) {
+            sk::Ref<sk::CanvasGroup> group = g;
+            const float from = g->alpha;
+            StartAnim(menu->node(), 1.0f, AnimEase::OutQuad, [group, from](float t) {
+                if (!group) return false;
+                group->alpha = sk::Lerp(from, 0, t);
+                return true;
+            });
+        }
+    }
+    if (sk::CanvasGroup* g = levelRootCanvasGroup.get()) {
+        sk::Ref<sk::CanvasGroup> group = g;
+        const float from = g->alpha;
+        StartAnim(g->node(), 1.0f, AnimEase::OutQuad, [group, from](float t) {
+            if (!group) return false;
+            group->alpha = sk::Lerp(from, 0, t);
+            return true;
+        });
+    }
+    UIManager* ui = UIManager::Instance();
+    if (ui) ui->ShowDialogWin(shot);
+    if (DataManager::GetCompleteCount() == 2) {
+        co_await sk::Wait(3.0f);
+        sk::AssetLoader* loader = sk::Svc().assets;
+        sk::Node* hudParent = menu ? menu->node()->parent() : nullptr;
+        if (loader && hudParent && loader->HasResource("Prefabs/DialogRate"))
+            (void)loader->InstantiateResource("Prefabs/DialogRate", hudParent);
+        else
+            sk::LogInfo("OnInterstitlalClose: no \"Prefabs/DialogRate\" resource; rating dialog not shown");
+    }
+}

@@ -1,0 +1,10 @@
+#include "shell/init_load.h"
+
+#include "platform/core/engine.h"
+
+void InitLoad::Awake() {
+    auto& scenes = sk::Engine::Get().scenes;
+    for (sk::Scene* s : scenes.scenes())
+        if (s->Find("ConfigManager")) return;
+    scenes.LoadScene("LoadScene", sk::LoadSceneMode::Single);
+}
