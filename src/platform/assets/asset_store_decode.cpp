@@ -1,6 +1,7 @@
 #include "platform/assets/asset_store_decode.h"
 
 #include "platform/assets/asset_store_json.h"
+#include "platform/assets/jpeg_tables.h"
 
 // The one translation unit of sk_services that compiles the stb image reader.
 #pragma GCC diagnostic push
@@ -60,6 +61,11 @@ std::shared_ptr<const AssetJson> DecodeJson(std::string_view bytes, size_t maxBy
 std::shared_ptr<const AssetImage> DecodeImage(std::string_view bytes, int maxSide, std::string& error) {
     if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) {
         error = "not an image (" + std::to_string(bytes.size()) + " bytes)";
+        return nullptr;
+    }
+    // Before stbi_info: reading the header already builds the tables.
+    if (std::string why; !JpegHuffmanTablesFit(bytes, why)) {
+        error = "corrupt image: " + why;
         return nullptr;
     }
     auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());

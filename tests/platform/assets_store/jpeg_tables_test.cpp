@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/assets/asset_store_decode.h"
+#include "platform/assets/jpeg_tables.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace sk {
+namespace {
+
+std::string EncodeJpeg(int w, int h) {
+    std::vector<unsigned char> px(static_cast<size_t>(w * h * 3));
+    for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<unsigned char>(i * 37);
+    std::string out;
+    stbi_write_jpg_to_func(
+        [](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size); },
+        &out, w, h, 3, px.data(), 90);
+    return out;
+}
+
+// Offset of the first table (its class and slot byte) of the n-th table of the first DHT segment.
+size_t TableOffset(const std::string& jpeg, int n) {
+    size_t p = jpeg.find("\xFF\xC4");
+    EXPECT_NE(p, std::string::npos);
+    p += 4;
+    for (int k = 0; k < n; ++k) {
+        unsigned codes = 0;
+        for (size_t i = 0; i < 16; ++i) codes += static_cast<unsigned char>(jpeg[p + 1 + i]);
+        p += 17 + codes;
+    }
+    return p;
+}
+
+std::string WithCounts(std::string jpeg, int table, unsigned char each) {
+    const size_t p = TableOffset(jpeg, table);
+    for (size_t i = 0; i < 16; ++i) jpeg[p + 1 + i] = static_cast<char>(each);
+    return jpeg;
+}
+
+struct Case {
+    const char* what;
+    int table;            // -1: the file unchanged
+    unsigned char each;   // every one of the sixteen code counts
+    bool refusedAsOversized;
+};
+
+class JpegTables : public ::testing::TestWithParam<Case> {};
+
+// A table claiming more than 256 codes used to be built past the decoder's fixed arrays.
+TEST_P(JpegTables, OversizedHuffmanTablesAreRefusedBeforeDecoding) {
+    const Case& c = GetParam();
+    const std::string good = EncodeJpeg(16, 8);
+    const std::string bytes = c.table < 0 ? good : WithCounts(good, c.table, c.each);
+    std::string error;
+    auto image = asset_store_detail::DecodeImage(bytes, 8192, error);
+    const bool oversized = error.find("Huffman table declares") != std::string::npos;
+    EXPECT_EQ(oversized, c.refusedAsOversized) << c.what << ": " << error;
+    if (c.table < 0) {
+        ASSERT_TRUE(image) << error;
+        EXPECT_EQ(image->width, 16);
+        EXPECT_EQ(image->height, 8);
+    } else {
+        EXPECT_FALSE(image) << c.what;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JpegTables,
+                         ::testing::Values(Case{"unchanged", -1, 0, false},
+                                           Case{"first table, 272 codes", 0, 17, true},
+                                           Case{"second table of the segment, 4080 codes", 1, 255, true},
+                                           // 256 fits the arrays; the decoder itself refuses these lengths.
+                                           Case{"first table, exactly 256 codes", 0, 16, false}));
+
+TEST(JpegTables, OtherFormatsAndTruncatedHeadersPass) {
+    std::string error;
+    EXPECT_TRUE(JpegHuffmanTablesFit("\x89PNG\r\n\x1a\n", error));
+    EXPECT_TRUE(JpegHuffmanTablesFit(std::string("\xFF\xD8\xFF\xC4", 4), error));
+    EXPECT_TRUE(JpegHuffmanTablesFit("", error));
+    EXPECT_TRUE(error.empty());
+}
+
+}  // namespace
+}  // namespace sk
