@@ -44,7 +44,7 @@ void Engine::LayoutCanvases() {
 static void Collect(Node& n, std::vector<Ref<Component>>& out) {
     if (!n.activeInHierarchy() || n.IsDestroying()) return;
     for (auto& c : n.components())
-        if (c->enabled()) out.emplace_back(c.get());
+        if (c->enabled() && c->hasFrameWork()) out.emplace_back(c.get());
     for (auto& ch : n.children()) Collect(*ch, out);
 }
 
@@ -63,9 +63,11 @@ struct LifeCycleAccess {
 };
 
 void Engine::RunUpdates(bool late, float dt) {
-    if (!late) {
+    // The list is rebuilt only when the shape of the tree has changed since it was made.
+    if (!late && scratchVersion_ != detail::g_treeVersion) {
         scratch_.clear();
         for (Scene* s : scenes.scenes()) Collect(s->root(), scratch_);
+        scratchVersion_ = detail::g_treeVersion;
     }
     // Components added during this pass wait for the next frame; removed ones resolve to null.
     for (size_t i = 0; i < scratch_.size(); ++i) {
@@ -110,9 +112,13 @@ void Engine::Step(float dt, const InputFrame& input) {
     routines.Tick(time.deltaTime, dt);
     tweens.Tick(time.deltaTime, dt);
     RunUpdates(true, time.deltaTime);
-    // Routines and tweens bound to objects about to be freed end while those still exist.
-    routines.StopDoomed();
-    tweens.KillDoomed();
+    // Routines and tweens bound to objects about to be freed end while those still exist
+    // (only needed in frames in which something was marked).
+    if (doomSeen_ != detail::g_doomVersion) {
+        doomSeen_ = detail::g_doomVersion;
+        routines.StopDoomed();
+        tweens.KillDoomed();
+    }
     scenes.Flush();
 }
 
@@ -134,15 +140,15 @@ static void DrawNode(DrawBuilder& b, const Node& n, const Affine& parentWorld, f
     bool clip = false;
     for (auto& c : n.components()) {
         if (!c->enabled()) continue;
-        if (auto* g = dynamic_cast<const CanvasGroup*>(c.get())) alpha *= g->alpha;
-        else if (dynamic_cast<const RectMask*>(c.get())) clip = true;
+        if (c->kind() == Component::Kind::CanvasGroup) alpha *= static_cast<const CanvasGroup*>(c.get())->alpha;
+        else if (c->kind() == Component::Kind::RectMask) clip = true;
     }
     if (alpha <= 0.0f) return;
     if (clip) b.PushClip(ScreenBounds(world, n.rect()));
     b.SetNode(&n);
     for (auto& c : n.components())
-        if (c->enabled())
-            if (auto* g = dynamic_cast<const Graphic*>(c.get())) g->Emit(b, world, alpha);
+        if (c->enabled() && c->kind() == Component::Kind::Graphic)
+            static_cast<const Graphic*>(c.get())->Emit(b, world, alpha);
     for (auto& ch : n.children()) DrawNode(b, *ch, world, alpha);
     if (clip) b.PopClip();
 }

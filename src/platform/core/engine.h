@@ -65,7 +65,9 @@ private:
     Vec2 screen_{kReferenceWidth, kReferenceHeight};
     std::vector<std::function<void(float)>> hooks_;
     std::vector<std::function<void(DrawBuilder&)>> overlays_;
-    std::vector<Ref<Component>> scratch_;
+    std::vector<Ref<Component>> scratch_;  // components with frame work, in tree order
+    uint64_t scratchVersion_ = 0;
+    uint64_t doomSeen_ = 0;
     Engine* previous_ = nullptr;
     bool quit_ = false;
     bool focused_ = true;

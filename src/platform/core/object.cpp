@@ -4,15 +4,8 @@
 
 namespace sk {
 namespace {
-struct Slot {
-    Object* ptr = nullptr;
-    uint32_t gen = 1;
-};
-// The engine runs on one thread; workers never touch scene objects.
-std::vector<Slot>& Slots() {
-    static std::vector<Slot> s;
-    return s;
-}
+using detail::Slot;
+std::vector<Slot>& Slots() { return detail::g_slots; }
 std::vector<uint32_t>& FreeList() {
     static std::vector<uint32_t> f;
     return f;
@@ -50,12 +43,9 @@ Object::~Object() {
 }
 
 namespace detail {
-Object* Resolve(uint32_t slot, uint32_t gen) {
-    auto& slots = Slots();
-    if (slot >= slots.size()) return nullptr;
-    const Slot& s = slots[slot];
-    return s.gen == gen ? s.ptr : nullptr;
-}
+uint64_t g_treeVersion = 1;
+uint64_t g_doomVersion = 1;
+std::vector<Slot> g_slots;
 size_t LiveObjectCount() { return g_live; }
 }  // namespace detail
 

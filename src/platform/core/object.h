@@ -25,8 +25,27 @@ private:
 };
 
 namespace detail {
+// Bumped by every change to the shape of a live tree (attach, detach, activity, components,
+// sibling order), so per-frame lists built from the tree know when to rebuild.
+extern uint64_t g_treeVersion;
+inline void TreeChanged() { ++g_treeVersion; }
+// Bumped whenever an object is marked for destruction, so sweeps for doomed owners can
+// skip frames in which nothing was.
+extern uint64_t g_doomVersion;
+
+struct Slot {
+    Object* ptr = nullptr;
+    uint32_t gen = 1;
+};
+// The slot table (one engine thread; workers never touch scene objects).
+extern std::vector<Slot> g_slots;
+
 // Resolves a (slot, generation) pair; null when that object no longer exists.
-Object* Resolve(uint32_t slot, uint32_t gen);
+inline Object* Resolve(uint32_t slot, uint32_t gen) {
+    if (slot >= g_slots.size()) return nullptr;
+    const Slot& s = g_slots[slot];
+    return s.gen == gen ? s.ptr : nullptr;
+}
 size_t LiveObjectCount();
 }  // namespace detail
 

@@ -54,7 +54,7 @@ enum PointerEventMask : unsigned {
 class Component : public Object {
 public:
     Component() = default;
-    Component(const Component& o) : Object(o), enabled_(o.enabled_) {}
+    Component(const Component& o) : Object(o), enabled_(o.enabled_), frameWork_(o.frameWork_), kind_(o.kind_) {}
     Component& operator=(const Component&) = delete;
     ~Component() override = default;
 
@@ -64,6 +64,13 @@ public:
     [[nodiscard]] bool isActiveAndEnabled() const;
     // Marked for removal (its own or its node's); freed at the end of the frame.
     [[nodiscard]] bool isDestroying() const { return destroying_; }
+
+    // Whether the engine calls Start/Update/LateUpdate on it each frame. Pure data and
+    // drawing components (images, texts, groups) say no, so large trees cost nothing per frame.
+    [[nodiscard]] bool hasFrameWork() const { return frameWork_; }
+    // What the draw and raycast walks need to know without a cast.
+    enum class Kind : uint8_t { Other, Graphic, CanvasGroup, RectMask };
+    [[nodiscard]] Kind kind() const { return kind_; }
 
     // Copy for Node::Clone. ComponentT supplies it from the copy constructor.
     [[nodiscard]] virtual std::unique_ptr<Component> CloneComponent() const = 0;
@@ -84,6 +91,8 @@ public:
     virtual void OnApplicationFocus(bool /*focused*/) {}
 
 protected:
+    void SetFrameWork(bool on) { frameWork_ = on; }
+    void SetKind(Kind k) { kind_ = k; }
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
@@ -99,6 +108,8 @@ private:
     friend struct LifeCycleAccess;
     Node* node_ = nullptr;
     bool enabled_ = true;
+    bool frameWork_ = true;
+    Kind kind_ = Kind::Other;
     bool awoken_ = false;
     bool started_ = false;
     bool enableCalled_ = false;

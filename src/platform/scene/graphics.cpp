@@ -340,7 +340,7 @@ namespace {
 Ref<InputField> g_focused;
 }
 
-void InputField::Start() {
+void InputField::Awake() {
     if (!textComponent)
         if (Node* t = node()->FindDeep("Text")) textComponent = t->GetComponent<Text>();
     Refresh();

@@ -15,22 +15,34 @@ namespace sk {
 // (reference 1080 x 1920, scaled by the screen height).
 class Canvas : public ComponentT<Canvas> {
 public:
+    Canvas() { SetFrameWork(false); }
     int sortingOrder = 0;
 };
 
 // Multiplies alpha down the tree; can stop raycasts and interaction below it.
 class CanvasGroup : public ComponentT<CanvasGroup> {
 public:
+    CanvasGroup() {
+        SetFrameWork(false);
+        SetKind(Kind::CanvasGroup);
+    }
     float alpha = 1;
     bool interactable = true;
     bool blocksRaycasts = true;
 };
 
 // Clips the drawing of its subtree to its own rect (axis-aligned on screen).
-class RectMask : public ComponentT<RectMask> {};
+class RectMask : public ComponentT<RectMask> {
+public:
+    RectMask() {
+        SetFrameWork(false);
+        SetKind(Kind::RectMask);
+    }
+};
 
 class Graphic : public Component {
 public:
+    Graphic() { SetKind(Kind::Graphic); }
     Color color;
     bool raycastTarget = true;
     // Appends this graphic's geometry. world: local to screen; alpha: canvas groups above.
@@ -41,6 +53,7 @@ public:
 
 class Image : public ComponentT<Image, Graphic> {
 public:
+    Image() { SetFrameWork(false); }
     enum class Type : uint8_t { Simple, Sliced, Filled };
     enum class FillMethod : uint8_t { Horizontal, Vertical, Radial360 };
     // Fill origins: horizontal 0 left / 1 right; vertical 0 bottom / 1 top;
@@ -61,7 +74,10 @@ public:
 
 class Text : public ComponentT<Text, Graphic> {
 public:
-    Text() { raycastTarget = false; }
+    Text() {
+        raycastTarget = false;
+        SetFrameWork(false);
+    }
     std::string text;
     std::string font = "ui";
     int fontSize = 40;
@@ -108,6 +124,7 @@ private:
 // reaches the focused field.
 class InputField : public ComponentT<InputField> {
 public:
+    InputField() { SetFrameWork(false); }
     enum class ContentType : uint8_t { Standard, Integer };
     std::string text;
     int characterLimit = 0;  // 0: none
@@ -128,7 +145,7 @@ public:
     void RemapReferences(const CloneMap& m) override { m.Remap(textComponent); }
 
 protected:
-    void Start() override;
+    void Awake() override;
     void OnDisable() override;
 
 private:

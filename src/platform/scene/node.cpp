@@ -36,6 +36,7 @@ struct LifeCycle {
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
+    detail::TreeChanged();
     if (!node_ || !node_->activeInHierarchy()) return;
     if (on)
         LifeCycle::Activate(this);
@@ -124,6 +125,7 @@ Vec3 Node::lossyScale() const {
 // --- hierarchy -----------------------------------------------------------------------
 
 Node* Node::AddChild(std::unique_ptr<Node> c, int index) {
+    detail::TreeChanged();
     if (!c) return nullptr;
     if (c->parent_) {
         // Already attached elsewhere: move it instead of owning it twice.
@@ -146,6 +148,7 @@ Node* Node::AddChild(std::unique_ptr<Node> c, int index) {
 Node* Node::CreateChild(std::string childName) { return AddChild(std::make_unique<Node>(std::move(childName))); }
 
 std::unique_ptr<Node> Node::Detach() {
+    detail::TreeChanged();
     if (!parent_) return nullptr;
     auto& sib = parent_->children_;
     auto it = std::find_if(sib.begin(), sib.end(), [this](const auto& p) { return p.get() == this; });
@@ -169,6 +172,7 @@ static void Decompose(const Affine& m, Vec2& pos, float& rotDeg, Vec2& scale) {
 void Node::SetParent(Node* newParent, bool worldPositionStays, int index) {
     if (newParent == this || (newParent && newParent->IsChildOf(this))) return;  // no cycles
     if (!parent_) return;  // detached trees are attached with AddChild, which takes ownership
+    detail::TreeChanged();
     if (!newParent) {
         // No parent means the top of the node's scene.
         Node* top = parent_;
@@ -211,6 +215,7 @@ int Node::GetSiblingIndex() const {
 }
 
 void Node::SetSiblingIndex(int index) {
+    detail::TreeChanged();
     if (!parent_) return;
     auto& sib = parent_->children_;
     int cur = GetSiblingIndex();
@@ -265,6 +270,7 @@ void Node::RefreshActive(bool parentActive, bool /*parentLive*/) {
         return;
     }
     activeInHierarchy_ = now;
+    detail::TreeChanged();
     if (now) {
         for (size_t i = 0; i < components_.size(); ++i) LifeCycle::Activate(components_[i].get());
         for (size_t i = 0; i < children_.size(); ++i) children_[i]->RefreshActive(activeInHierarchy_, true);
@@ -318,6 +324,7 @@ std::string Node::Path() const {
 // --- components ----------------------------------------------------------------------
 
 Component* Node::AddComponent(std::unique_ptr<Component> c) {
+    detail::TreeChanged();
     Component* raw = c.get();
     raw->node_ = this;
     raw->awoken_ = raw->started_ = raw->enableCalled_ = raw->destroying_ = false;
@@ -327,6 +334,8 @@ Component* Node::AddComponent(std::unique_ptr<Component> c) {
 }
 
 void Node::RemoveComponent(Component* c) {
+    detail::TreeChanged();
+    ++detail::g_doomVersion;
     if (!c || c->node_ != this || c->destroying_) return;
     LifeCycle::Deactivate(c);
     c->destroying_ = true;
@@ -341,6 +350,8 @@ void Node::MarkDestroying() {
 }
 
 void Node::Destroy() {
+    detail::TreeChanged();
+    ++detail::g_doomVersion;
     if (destroying_) return;
     MarkDestroying();
     for (Node* p = this; p; p = p->parent_) p->hasDestroyingBelow_ = true;

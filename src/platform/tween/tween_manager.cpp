@@ -168,8 +168,9 @@ void TweenManager::Begin(TweenData& t) {
     }
 }
 
-void TweenManager::Apply(TweenData& t, float e) {
-    Node* n = t.node.get();
+void TweenManager::Apply(TweenData& t, float e) { Apply(t, e, t.node.get()); }
+
+void TweenManager::Apply(TweenData& t, float e, Node* n) {
     auto lerp = [&t, e](int i) { return t.from[i] + (t.to[i] - t.from[i]) * e; };
     switch (t.prop) {
         case TweenProp::Position: n->SetPosition({lerp(0), lerp(1), lerp(2)}); break;
@@ -214,17 +215,31 @@ void TweenManager::Apply(TweenData& t, float e) {
 }
 
 TweenManager::Outcome TweenManager::AdvanceTween(TweenData& t, double local) {
-    if (TargetGone(t)) return Outcome::Died;
+    // The node is resolved once per step: the common node properties need nothing else.
+    Node* n = t.node.get();
+    if (t.hasOwner) {
+        if (!n || n->IsDestroying()) return Outcome::Died;
+        switch (t.prop) {
+            case TweenProp::GraphicAlpha:
+            case TweenProp::GraphicColor:
+            case TweenProp::GroupAlpha:
+            case TweenProp::Fill:
+                if (TargetGone(t)) return Outcome::Died;
+                break;
+            default: break;
+        }
+    }
     if (local + kSlack < t.delay) return Outcome::Running;
     if (!t.begun) Begin(t);
     double run = local - t.delay;
     double d = t.duration;
     if (d <= 0 || (t.loops >= 0 && run + kSlack >= d * std::max(1, t.loops))) {
-        Apply(t, 1.0f);
+        Apply(t, 1.0f, n);
         return Outcome::Ended;
     }
-    double p = std::fmod(std::max(0.0, run), d) / d;
-    Apply(t, Evaluate(t.ease, static_cast<float>(p)));
+    run = std::max(0.0, run);
+    double p = (run < d ? run : std::fmod(run, d)) / d;
+    Apply(t, Evaluate(t.ease, static_cast<float>(p)), n);
     return Outcome::Running;
 }
 

@@ -125,6 +125,7 @@ private:
     Outcome AdvanceSequence(uint32_t slot, double local);
     void Begin(detail::TweenData& t);
     void Apply(detail::TweenData& t, float eased);
+    void Apply(detail::TweenData& t, float eased, Node* node);
     void End(uint32_t slot);
     [[nodiscard]] static bool TargetGone(const detail::TweenData& t);
     [[nodiscard]] static double Span(const detail::TweenData& t);

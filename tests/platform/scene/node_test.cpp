@@ -147,6 +147,7 @@ TEST_F(SceneFixture, CloneCopiesSubtreeAndRemapsInnerReferences) {
     label->AddComponent<Text>()->text = "hi";
     auto* field = tmpl->AddComponent<InputField>();
     field->textComponent = label->GetComponent<Text>();
+    field->text = "hi";
     tmpl->anchoredPosition = {12, 34};
 
     std::unique_ptr<Node> copy = tmpl->Clone();
