@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <stb_image.h>
 
+#include "platform/assets/jpeg_tables.h"
+
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -49,6 +51,53 @@ const json* FindImage(const json& node) {
 }
 
 std::string NameOf(const json& node) { return node.is_object() && node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>() : ""; }
+
+constexpr int kMaxSide = 8192;                    // the asset store refuses larger images
+constexpr uintmax_t kMaxImageBytes = 256u << 20;  // and larger bundled files
+
+std::string Reason() { return stbi_failure_reason() ? stbi_failure_reason() : "unknown"; }
+
+bool ReadImageFile(const fs::path& p, std::string& out, std::string& why) {
+    std::error_code ec;
+    if (!fs::is_regular_file(p, ec)) {
+        why = "not a file";
+        return false;
+    }
+    const uintmax_t size = fs::file_size(p, ec);
+    if (ec || size > kMaxImageBytes) {
+        why = ec ? ec.message() : "file larger than 256 MiB";
+        return false;
+    }
+    std::ifstream in(p, std::ios::binary);
+    out.resize(static_cast<size_t>(size));
+    if (!in || !in.read(out.data(), static_cast<std::streamsize>(size))) {
+        why = "cannot be read";
+        return false;
+    }
+    return true;
+}
+
+// The game's asset store loads only relative paths of plain segments; anything else would
+// also make the validator read outside the content root.
+bool PlainAddress(const std::string& a, std::string& why) {
+    auto fail = [&](const char* reason) {
+        why = reason;
+        return false;
+    };
+    if (a.empty()) return fail("empty");
+    if (a.front() == '/') return fail("absolute");
+    size_t start = 0;
+    while (true) {
+        const size_t end = a.find('/', start);
+        const std::string seg = a.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (seg.empty() || seg == "." || seg == "..") return fail("empty, \".\" or \"..\" segment");
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    for (unsigned char c : a)
+        if (c < 0x20 || c == 0x7f || c == '\\') return fail("backslash or control character");
+    return true;
+}
 
 // Corners of an element's widened hit box in its parent's space.
 struct Box {
@@ -120,23 +169,34 @@ public:
             region = addr.substr(hash + 1);
             addr = addr.substr(0, hash);
         }
+        if (std::string why; !PlainAddress(addr, why)) {
+            if (reported_.insert(addr).second) Fault("image address \"" + addr + "\" is not a plain relative path: " + why);
+            return;
+        }
         auto it = images_.find(addr);
         if (it == images_.end()) {
             Img img;
             const fs::path p = fs::path(opt_.contentRoot) / addr;
+            std::string bytes, why;
+            const std::string bad = "image \"" + addr + "\" " + (opt_.decodeImages ? "does not decode: " : "is not a readable image: ");
             if (!fs::exists(p)) {
                 img.error = "image \"" + addr + "\" does not exist";
-            } else if (opt_.decodeImages) {
-                int w = 0, h = 0, n = 0;
-                stbi_uc* px = stbi_load(p.string().c_str(), &w, &h, &n, 0);
-                if (!px)
-                    img.error = "image \"" + addr + "\" does not decode: " + (stbi_failure_reason() ? stbi_failure_reason() : "unknown");
-                stbi_image_free(px);
-                img.w = w;
-                img.h = h;
+            } else if (!ReadImageFile(p, bytes, why) || !sk::JpegHuffmanTablesFit(bytes, why)) {
+                img.error = bad + why;
             } else {
+                const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+                const int len = static_cast<int>(bytes.size());
                 int n = 0;
-                if (!stbi_info(p.string().c_str(), &img.w, &img.h, &n)) img.error = "image \"" + addr + "\" is not a readable image";
+                if (!stbi_info_from_memory(data, len, &img.w, &img.h, &n)) {
+                    img.error = bad + Reason();
+                } else if (img.w > kMaxSide || img.h > kMaxSide) {
+                    img.error = "image \"" + addr + "\" is " + std::to_string(img.w) + "x" + std::to_string(img.h) +
+                                " pixels, more than the game loads (" + std::to_string(kMaxSide) + " a side)";
+                } else if (opt_.decodeImages) {
+                    stbi_uc* px = stbi_load_from_memory(data, len, &img.w, &img.h, &n, 0);
+                    if (!px) img.error = bad + Reason();
+                    stbi_image_free(px);
+                }
             }
             it = images_.emplace(addr, img).first;
         }
@@ -150,7 +210,7 @@ public:
             std::istringstream in(region);
             in >> x >> c1 >> y >> c2 >> w >> c3 >> h;
             if (!in || c1 != ',' || c2 != ',' || c3 != ',' || !in.eof() || w <= 0 || h <= 0 || x < 0 || y < 0 ||
-                x + w > it->second.w || y + h > it->second.h)
+                static_cast<long long>(x) + w > it->second.w || static_cast<long long>(y) + h > it->second.h)
                 Fault("element \"" + element + "\" names region \"" + region + "\" outside image \"" + addr + "\" (" +
                       std::to_string(it->second.w) + "x" + std::to_string(it->second.h) + ")");
         }
@@ -226,10 +286,17 @@ public:
         for (int g = 1; g <= 3; ++g)
             if (!groups.count(g)) Fault("group " + std::to_string(g) + " is missing (groups 1 to 3 must exist)");
         if (groups.count(0) || groups.begin()->first < 0) Fault("group numbers count from 1; found group " + std::to_string(groups.begin()->first));
-        for (int m = 4; m < groups.rbegin()->first; ++m)
-            if (!groups.count(m))
-                Fault("group " + std::to_string(m) + " is missing: groups must run 1, 2, 3, ... without gaps up to " +
-                      std::to_string(groups.rbegin()->first));
+        // One line per gap, not per missing number: group numbers may run to eight digits.
+        const int last = groups.rbegin()->first;
+        for (auto g = groups.begin(); g != groups.end(); ++g) {
+            const int from = std::max(g->first + 1, 4);
+            const auto next = std::next(g);
+            const int to = next == groups.end() ? from : next->first;  // first group present after the gap
+            if (from >= to) continue;
+            const std::string tail = " missing: groups must run 1, 2, 3, ... without gaps up to " + std::to_string(last);
+            if (to - from == 1) Fault("group " + std::to_string(from) + " is" + tail);
+            else Fault("groups " + std::to_string(from) + " to " + std::to_string(to - 1) + " are" + tail);
+        }
         for (const auto& [g, list] : groups) {
             if (list.size() < 3) Fault("group " + std::to_string(g) + " has " + std::to_string(list.size()) + " items; at least 3 are needed");
             for (size_t i = 0; i < list.size(); ++i)

@@ -94,6 +94,13 @@ TEST_F(LevelCheck, EachBrokenRuleGivesOneClearFault) {
         {"image missing", [](json& l) { Kids(l)[0]["components"][0]["sprite"] = "gone.png"; }, "\"gone.png\" does not exist"},
         {"image does not decode", [](json& l) { Kids(l)[0]["components"][0]["sprite"] = "broken.png"; }, "does not decode"},
         {"region outside image", [](json& l) { Kids(l)[0]["components"][0]["sprite"] = "img.png#0,0,4,4"; }, "outside image"},
+        // x + w past the int range once wrapped to a negative sum and passed.
+        {"region beyond the int range", [](json& l) { Kids(l)[0]["components"][0]["sprite"] = "img.png#2147483647,0,1,1"; }, "outside image"},
+        // A gap up to an eight-digit group used to give one line per missing number, without bound.
+        {"gap up to group 99999999", [](json& l) { for (int i = 1; i <= 3; ++i) { Kids(l).push_back(Item(99999999, i, -1000.0f + 400 * i, 900)); Kids(l).push_back(Icon(99999999, i)); } }, "groups 4 to 99999998 are missing"},
+        {"absolute image address", [](json& l) { Kids(l)[0]["components"][0]["sprite"] = "/dev/null"; }, "not a plain relative path"},
+        {"image address leaving the root", [](json& l) { Kids(l)[0]["components"][0]["sprite"] = "Assets/../../img.png"; }, "not a plain relative path"},
+        {"directory as image", [](json& l) { Kids(l)[0]["components"][0]["sprite"] = "Assets"; }, "not a file"},
         // Two 40x40 items 140 apart: their widened 150 boxes overlap by 10.
         {"hit boxes overlap", [](json& l) { Kids(l)[0]["rect"]["pos"] = {-460, -100}; Kids(l)[0]["rect"]["size"] = {40, 40}; Kids(l)[2]["rect"]["pos"] = {-320, -100}; }, "overlapping hit boxes"},
         {"tutorial item missing", [](json& l) {
