@@ -1,0 +1,295 @@
+#include "fixture.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "core/game_manager.h"
+#include "core/item.h"
+#include "core/level_hooks.h"
+#include "core/register_core.h"
+#include "data/config_manager.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+
+using json = nlohmann::json;
+
+namespace coretest {
+namespace {
+
+void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+json Rect(float x, float y, float w, float h) { return {{"pos", {x, y}}, {"size", {w, h}}}; }
+
+json ImageNode(const std::string& name, const std::string& sprite, const json& rect) {
+    return {{"name", name}, {"rect", rect}, {"components", json::array({{{"type", "Image"}, {"sprite", sprite}}})}};
+}
+
+void CollectSprites(const json& j, std::set<std::string>& out) {
+    if (j.is_object()) {
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (it.key() == "sprite" && it->is_string()) out.insert(it->get<std::string>());
+            CollectSprites(*it, out);
+        }
+    } else if (j.is_array()) {
+        for (const json& e : j) CollectSprites(e, out);
+    }
+}
+
+std::string Catalogue(int levels) {
+    json list = json::array();
+    for (int i = 1; i <= levels; ++i) list.push_back({{"psb", i}});
+    json root = {{"name", "ConfigNew"},
+                 {"components", json::array({{{"type", "ConfigNew"},
+                                              {"configTypes", json::array({{{"themeName", "CleanUp"},
+                                                                            {"levelConfigs", list}}})}}})}};
+    return json({{"format", 1}, {"root", root}}).dump();
+}
+
+constexpr float kFrame = 0.1f;
+
+}  // namespace
+
+LevelSpec GridLevel(int psb, float width, float spacing) {
+    LevelSpec s;
+    s.psb = psb;
+    s.width = width;
+    for (int g = 1; g <= 3; ++g)
+        for (int i = 1; i <= 3; ++i)
+            s.items.push_back({g, i, static_cast<float>(i - 2) * spacing, static_cast<float>(g - 2) * 300, 100, 100,
+                               g == 1 && i == 1});
+    return s;
+}
+
+void WriteLevel(const std::filesystem::path& root, const LevelSpec& spec) {
+    const std::string psb = std::to_string(spec.psb);
+    const std::string folder = "Assets/Prefabs/Levels/CleanUp/level_cleanup_" + psb;
+    WriteFile(root / folder / "picture.png", SolidPng(4, 4, 0x7fb0e0ff));
+    WriteFile(root / folder / "items.png", SolidPng(128, 4, 0xe07030ff));
+    json children = json::array();
+    int k = 0;
+    for (const ItemSpec& it : spec.items) {
+        const std::string name = "cleanup_" + psb + "_" + std::to_string(it.group) + "_" + std::to_string(it.index);
+        const std::string region = "#" + std::to_string(4 * (k + 1)) + ",0,4,4";
+        if (it.companions)
+            children.push_back(ImageNode(name + "_prop_sd", folder + "/items.png#0,0,4,4", Rect(it.x + 6, it.y - 6, it.w, it.h)));
+        children.push_back(ImageNode(name + "_prop", folder + "/items.png#0,0,4,4", Rect(it.x, it.y, it.w, it.h)));
+        if (it.companions)
+            children.push_back(ImageNode(name + "_prop_mask", folder + "/items.png#0,0,4,4", Rect(it.x, it.y, 30, 30)));
+        children.push_back(ImageNode(name + "_ui", folder + "/items.png" + region, Rect(0, 0, 64, 64)));
+        ++k;
+    }
+    json bg = ImageNode("level_cleanup_" + psb + "_bg", folder + "/picture.png", Rect(0, 0, spec.width, spec.height));
+    bg["children"] = children;
+    json doc = {{"format", 1}, {"root", {{"name", "level_cleanup_" + psb}, {"children", json::array({bg})}}}};
+    WriteFile(root / (folder + ".prefab"), doc.dump());
+}
+
+void FakeHttp::Get(std::string url, sk::HttpHeaders, sk::HttpCallback cb) {
+    const std::string prefix = "http://content.test/";
+    std::string address = url.rfind(prefix, 0) == 0 ? url.substr(prefix.size()) : url;
+    requested.push_back(address);
+    sk::HttpResponse r;
+    if (auto f = failures.find(address); f != failures.end()) {
+        r.error = f->second;
+    } else {
+        std::ifstream in(root_ / address, std::ios::binary);
+        if (!in) {
+            r.status = 404;
+            r.error = "HTTP/1.1 404 Not Found";
+        } else {
+            std::ostringstream ss;
+            ss << in.rdbuf();
+            r.status = 200;
+            r.body = ss.str();
+        }
+    }
+    done_.emplace_back(std::move(cb), std::move(r));
+}
+
+void FakeHttp::Post(std::string, sk::HttpHeaders, std::string, sk::HttpCallback cb) {
+    sk::HttpResponse r;
+    r.status = 200;
+    done_.emplace_back(std::move(cb), std::move(r));
+}
+
+void FakeHttp::Pump() {
+    auto batch = std::move(done_);
+    done_.clear();
+    for (auto& [cb, r] : batch) cb(r);
+}
+
+Game::Game(bool tutorialFinished, std::function<void(Game&)> beforeBoot) : saved_(sk::Svc()) {
+    static std::atomic<int> n{0};
+    dir = std::filesystem::temp_directory_path() / ("sk_core_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
+    std::filesystem::remove_all(dir);
+    content = dir / "server";
+    for (int psb = 1; psb <= 4; ++psb) WriteLevel(content, GridLevel(psb));
+    WriteLevel(content, GridLevel(5, 1000, 250));
+    LevelSpec overlap;
+    overlap.psb = 6;
+    overlap.items = {{2, 1, 0, 0}, {1, 2, 0, 0}, {1, 1, 0, 0}, {2, 2, 300, 300}, {2, 3, -300, 300},
+                     {3, 1, 300, -300}, {3, 2, 0, -300}, {3, 3, -300, -300}};
+    WriteLevel(content, overlap);
+    WriteFile(content / "Assets/Resources_moved/ConfigNew_remote.prefab", Catalogue(6));
+    WriteFile(content / "Resources/ConfigNew_builtin.prefab", Catalogue(6));
+    WriteFile(content / "Resources/ItemTargetCircle.prefab",
+              R"({"format":1,"root":{"name":"ItemTargetCircle","tag":"circle","rect":{"size":[240,240]}}})");
+    WriteFile(content / "Resources/Prefabs/DialogRate.prefab", R"({"format":1,"root":{"name":"DialogRate"}})");
+    std::set<std::string> sprites;
+    for (const char* scene : {"LoadScene", "GameScene"}) {
+        std::ifstream in(std::filesystem::path(SK_SOURCE_DIR) / "content/scenes" / (std::string(scene) + ".scene"));
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        WriteFile(content / "Scenes" / (std::string(scene) + ".scene"), ss.str());
+        CollectSprites(json::parse(ss.str()), sprites);
+    }
+    for (const std::string& s : sprites) WriteFile(content / s, SolidPng(4, 4, 0xffffffff));
+
+    sk::SetLogSink([this](sk::LogLevel, std::string_view line) { log.emplace_back(line); });
+    sk::SetClock(&clock);
+    sk::Rand().Seed(7);
+    static bool registered = false;
+    if (!registered) {
+        RegisterCoreComponents();
+        registered = true;
+    }
+    settings.contentUrl = "http://content.test";
+    http = std::make_unique<FakeHttp>(content);
+    store = std::make_unique<sk::AssetStore>(sk::AssetStoreOptions{dir / "bundle", dir / "data", settings.contentUrl}, http.get());
+    loader = std::make_unique<sk::AssetLoader>(*store);
+    sk::Services& svc = sk::Svc();
+    svc = sk::Services{};
+    svc.prefs = &prefs;
+    svc.audio = &audio;
+    svc.haptics = &haptics;
+    svc.assets = loader.get();
+    svc.settings = &settings;
+    svc.http = http.get();
+    LevelHooks::Current().showInterstitial = [this](std::function<void()> done) {
+        ++interstitials;
+        if (done) done();
+    };
+    LevelHooks::Current().showRewarded = [this](std::function<void()> c, std::function<void()> r) {
+        rewarded.emplace_back(std::move(c), std::move(r));
+    };
+    LevelHooks::Current().showBanner = [this] { ++banners; };
+    if (tutorialFinished) prefs.SetInt("tutorialFinished", 1);
+    engine.SetScreenSize({1080, 1920});
+    engine.scenes.SetSource([this](const std::string& name, sk::SceneManager::LoadDone done) {
+        loader->LoadSceneTree(name, std::move(done));
+    });
+    engine.AddFrameHook([this](float) {
+        http->Pump();
+        store->Pump();
+    });
+    if (beforeBoot) beforeBoot(*this);
+    bool booted = false;
+    engine.scenes.LoadScene("LoadScene", sk::LoadSceneMode::Single, [&](sk::Scene* s, const std::string&) { booted = s != nullptr; });
+    EXPECT_TRUE(PumpUntil([&] { return booted; }));
+    Step();  // ConfigManager starts: the catalogue, then the main scene
+    EXPECT_TRUE(PumpUntil([&] { return GameManager::Instance() != nullptr; }));
+    Step();
+}
+
+Game::~Game() {
+    LevelHooks::Current() = LevelHooks{};
+    engine.scenes.UnloadScene("GameScene");
+    engine.scenes.UnloadScene("LoadScene");
+    engine.Step(kFrame, {});
+    loader.reset();
+    store.reset();
+    sk::Svc() = saved_;
+    sk::SetClock(nullptr);
+    sk::SetLogSink({});
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+void Game::Step(int frames) {
+    for (int i = 0; i < frames; ++i) engine.Step(kFrame, {});
+}
+
+void Game::StepInput(std::vector<sk::Touch> touches) {
+    sk::InputFrame f;
+    f.touches = std::move(touches);
+    engine.Step(kFrame, f);
+}
+
+bool Game::PumpUntil(const std::function<bool()>& pred) {
+    for (int i = 0; i < 2500; ++i) {
+        if (pred()) return true;
+        http->Pump();
+        store->Pump();
+        if (pred()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return pred();
+}
+
+bool Game::Load(int level, int settle) {
+    gm().LoadLevel(0, level);
+    Step(10);
+    bool ok = PumpUntil([this] { return !gm().isLoading; });
+    Step(settle);
+    return ok;
+}
+
+void Game::Tap(sk::Vec2 at) { Tap(at, at); }
+
+void Game::Tap(sk::Vec2 at, sk::Vec2 release) {
+    StepInput({{0, at, at, {0, 0}, sk::TouchPhase::Began}});
+    StepInput({{0, release, release, release - at, sk::TouchPhase::Ended}});
+}
+
+void Game::Drag(sk::Vec2 from, sk::Vec2 step, int steps) {
+    StepInput({{0, from, from, {0, 0}, sk::TouchPhase::Began}});
+    sk::Vec2 p = from;
+    for (int i = 0; i < steps; ++i) {
+        p += step;
+        StepInput({{0, p, p, step, sk::TouchPhase::Moved}});
+    }
+    StepInput({{0, p, p, {0, 0}, sk::TouchPhase::Ended}});
+    Step();
+}
+
+GameManager& Game::gm() const { return *GameManager::Instance(); }
+
+Item* Game::FindItem(int group, int index) const {
+    for (const auto& ref : gm().items)
+        if (Item* it = ref.get(); it && it->group == group && it->indexInGroup == index) return it;
+    return nullptr;
+}
+
+sk::Vec2 Game::ItemScreen(int group, int index) const {
+    Item* it = FindItem(group, index);
+    return it ? it->node()->position().xy() : sk::Vec2{-1, -1};
+}
+
+int Game::EffectCount(const std::string& clip) const {
+    int c = 0;
+    for (const auto& e : audio.effects)
+        if (e.clip == "Audio/" + clip + ".wav") ++c;
+    return c;
+}
+
+bool Game::Logged(const std::string& part) const {
+    for (const auto& l : log)
+        if (l.find(part) != std::string::npos) return true;
+    return false;
+}
+
+sk::Node* Game::SceneNode(const std::string& path) const {
+    sk::Scene* s = engine.scenes.GetScene("GameScene");
+    return s ? s->Find(path) : nullptr;
+}
+
+}  // namespace coretest
