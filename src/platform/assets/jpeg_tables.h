@@ -11,17 +11,21 @@
 namespace sk {
 
 // False, with `error` set, when a Huffman table of the file declares more than 256 codes.
-// Bytes that are not a JPEG pass. Every FF C4 pair in the file is checked as the start of a
-// DHT segment: stb recognises a marker by an FF byte (after any fill bytes) followed by its
-// code wherever it meets one, so it may read a table at any such place, and a valid file
-// never holds an oversized table at any of them.
+// Bytes that stb would not read as a JPEG (a start-of-image marker, FF D8, after any FF
+// fill bytes) pass. Every FF C4 pair of a JPEG is checked as the start of a DHT segment
+// rather than following the segment chain: a damaged length can make stb resume anywhere,
+// and wherever it meets FF C4 it reads a table. In entropy-coded data FF C4 is always a real
+// marker; only metadata payloads could hold the pair by chance, followed by counts above
+// 256, and such a file is refused with this error rather than decoded.
 [[nodiscard]] inline bool JpegHuffmanTablesFit(std::string_view bytes, std::string& error) {
     auto at = [&](size_t i) -> unsigned {
         // stb reads zeros past the end of the buffer.
         return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u;
     };
-    if (at(0) != 0xFF || at(1) != 0xD8) return true;
-    for (size_t m = 2; m + 1 < bytes.size(); ++m) {
+    size_t start = 0;
+    while (start < bytes.size() && at(start) == 0xFF) ++start;
+    if (start == 0 || start == bytes.size() || at(start) != 0xD8) return true;
+    for (size_t m = start + 1; m + 1 < bytes.size(); ++m) {
         if (at(m) != 0xFF || at(m + 1) != 0xC4) continue;
         size_t p = m + 2;
         long left = static_cast<long>(at(p) << 8 | at(p + 1)) - 2;

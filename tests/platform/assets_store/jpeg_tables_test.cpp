@@ -61,7 +61,9 @@ class JpegTables : public ::testing::TestWithParam<Case> {};
 TEST_P(JpegTables, OversizedHuffmanTablesAreRefusedBeforeDecoding) {
     const Case& c = GetParam();
     const std::string good = EncodeJpeg(16, 8);
-    const std::string bytes = c.table < 0 ? good : WithCounts(good, c.table, c.each);
+    std::string bytes = c.table < 0 ? good : WithCounts(good, c.table, c.each);
+    // The decoder skips FF fill bytes before any marker, the start-of-image marker included.
+    if (std::string(c.what).find("fill bytes") != std::string::npos) bytes.insert(0, 4, '\xFF');
     std::string error;
     auto image = asset_store_detail::DecodeImage(bytes, 8192, error);
     const bool oversized = error.find("Huffman table declares") != std::string::npos;
@@ -79,6 +81,7 @@ TEST_P(JpegTables, OversizedHuffmanTablesAreRefusedBeforeDecoding) {
 INSTANTIATE_TEST_SUITE_P(Cases, JpegTables,
                          ::testing::Values(Case{"unchanged", -1, 0, false},
                                            Case{"first table, 272 codes", 0, 17, true},
+                                           Case{"272 codes behind fill bytes before the start marker", 0, 17, true},
                                            Case{"second table of the segment, 4080 codes", 1, 255, true},
                                            // 256 fits the arrays; the decoder itself refuses these lengths.
                                            Case{"first table, exactly 256 codes", 0, 16, false}));
@@ -88,6 +91,10 @@ TEST(JpegTables, OtherFormatsAndTruncatedHeadersPass) {
     EXPECT_TRUE(JpegHuffmanTablesFit("\x89PNG\r\n\x1a\n", error));
     EXPECT_TRUE(JpegHuffmanTablesFit(std::string("\xFF\xD8\xFF\xC4", 4), error));
     EXPECT_TRUE(JpegHuffmanTablesFit("", error));
+    EXPECT_TRUE(JpegHuffmanTablesFit(std::string("\xFF\xFF\xFF", 3), error));
+    // Not a JPEG to the decoder: the same pair inside other data is no table.
+    std::string png = "\x89PNG" + std::string("\xFF\xC4\x00\x20\x00", 5) + std::string(16, '\x40');
+    EXPECT_TRUE(JpegHuffmanTablesFit(png, error));
     EXPECT_TRUE(error.empty());
 }
 
