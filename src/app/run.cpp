@@ -13,10 +13,22 @@
 #include "platform/headless/headless_frontend.h"
 #include "platform/services/audio.h"
 #include "platform/services/prefs.h"
+#include "platform/scene/text_metrics.h"
+#include "platform/scene/texture.h"
+#include "platform/sdl/audio.h"
+#include "platform/sdl/offscreen_renderer.h"
+#include "platform/sdl/text_renderer.h"
+#include "platform/sdl/window.h"
 #include "platform/sim/simulation.h"
+#include "platform/sim/window_ad_presenter.h"
+#include "platform/scene/graphics.h"
 
 namespace sk::app {
 namespace {
+
+std::filesystem::path DefaultContentRootFor(const Options& o) {
+    return o.contentDir.empty() ? DefaultContentRoot() : std::filesystem::path(o.contentDir);
+}
 
 // Starts the game: the boot scene when the content has one.
 void Boot(Engine& engine, AppServices& svc) {
@@ -42,16 +54,62 @@ void HookServices(Engine& engine, AppServices& svc) {
     });
 }
 
-int RunHeadless(const Options& o, AppServices& svc) {
+int64_t FrameLimit(const Options& o, float dt) {
+    int64_t maxFrames = o.frames.value_or(INT64_MAX);
+    if (o.seconds) maxFrames = std::min<int64_t>(maxFrames, static_cast<int64_t>(*o.seconds / dt + 0.5));
+    return maxFrames;
+}
+
+int RunHeadless(const Options& o, AppServices& svc, sdl::TextRenderer& text) {
     Engine engine;
     HookServices(engine, svc);
+    std::unique_ptr<sdl::OffscreenRenderer> offscreen;
+    if (!o.screenshot.empty()) {
+        // Textures go to the software renderer as they load, so the last frame can be drawn.
+        offscreen = sdl::OffscreenRenderer::Create(static_cast<int>(Engine::kReferenceWidth),
+                                                   static_cast<int>(Engine::kReferenceHeight), &text);
+        if (!offscreen) {
+            std::fprintf(stderr, "seekling: no software renderer for --screenshot\n");
+            return 1;
+        }
+        SetTextureSink(&offscreen->renderer());
+    }
     Boot(engine, svc);
     HeadlessFrontEnd front(engine);
-    int64_t maxFrames = o.frames.value_or(INT64_MAX);
-    if (o.seconds) maxFrames = std::min<int64_t>(maxFrames, static_cast<int64_t>(*o.seconds / front.frameTime() + 0.5));
+    if (offscreen)
+        front.rasterizer = [&offscreen](const DrawList& list, const std::string& path) {
+            return offscreen->RenderToPng(list, path);
+        };
+    int64_t maxFrames = FrameLimit(o, front.frameTime());
     if (!o.frames && !o.seconds && !o.autoplay) maxFrames = 1;
     front.RunUntil({}, maxFrames);
-    if (!o.screenshot.empty() && !front.Screenshot(o.screenshot)) return 1;
+    int rc = 0;
+    if (!o.screenshot.empty() && !front.Screenshot(o.screenshot)) rc = 1;
+    SetTextureSink(nullptr);
+    return rc;
+}
+
+// The window: real time, real input, sound; the same engine and game.
+int RunWindow(const Options& o, AppServices& svc, sdl::TextRenderer& text, sdl::Window& win,
+              sim::WindowAdPresenter* presenter, Engine& engine) {
+    (void)svc;
+    (void)presenter;
+    DrawList list;
+    InputFrame input;
+    int64_t maxFrames = FrameLimit(o, 1.0f / 120.0f);
+    float dt = 0;
+    for (int64_t frame = 0; frame < maxFrames && !win.quitRequested() && !engine.quitRequested(); ++frame) {
+        input = InputFrame{};
+        win.PollInput(input);
+        engine.SetScreenSize(win.viewSize());
+        engine.Step(dt, input);
+        engine.BuildDrawList(list);
+        win.Render(list);
+        if (!o.screenshot.empty() && frame + 1 == maxFrames && !win.Screenshot(o.screenshot)) return 1;
+        win.Present();
+        dt = win.WaitNextFrame(engine.time.targetFrameRate);
+    }
+    (void)text;
     return 0;
 }
 
@@ -69,13 +127,47 @@ int Run(const Options& opts) {
         std::puts(PrefsToJson(*svc.prefs).c_str());
         return 0;
     }
-    if (!svc.OpenRest(opts, nullptr, nullptr, error)) {
-        std::fprintf(stderr, "seekling: %s\n", error.c_str());
-        return 2;
+    sdl::TextRenderer text(DefaultContentRootFor(opts).string());
+    SetTextMetrics(&text);
+    int rc = 0;
+    if (opts.headless) {
+        if (!svc.OpenRest(opts, nullptr, nullptr, error)) {
+            std::fprintf(stderr, "seekling: %s\n", error.c_str());
+            return 2;
+        }
+        svc.Publish();
+        rc = RunHeadless(opts, svc, text);
+    } else {
+        std::unique_ptr<sdl::Window> win = sdl::Window::Create(sdl::WindowOptions{}, &text);
+        if (!win) {
+            std::fprintf(stderr, "seekling: no display for a window (use --headless)\n");
+            return 2;
+        }
+        SetTextureSink(&win->renderer());
+        Engine engine;
+        engine.SetScreenSize(win->viewSize());
+        // Full-screen test ads draw on their own canvas above every scene.
+        Node* adCanvas = engine.scenes.persistent()->root().CreateChild("AdCanvas");
+        adCanvas->AddComponent<Canvas>()->sortingOrder = 1000;
+        auto presenter = std::make_unique<sim::WindowAdPresenter>(*adCanvas);
+        std::unique_ptr<IAudio> audio = std::make_unique<sdl::Audio>(DefaultContentRootFor(opts).string());
+        if (!svc.OpenRest(opts, std::move(audio), presenter.get(), error)) {
+            std::fprintf(stderr, "seekling: %s\n", error.c_str());
+            return 2;
+        }
+        svc.Publish();
+        HookServices(engine, svc);
+        Boot(engine, svc);
+        rc = RunWindow(opts, svc, text, *win, presenter.get(), engine);
+        svc.Shutdown(2.0);
+        svc.sdk.reset();
+        presenter.reset();
+        SetTextureSink(nullptr);
+        SetTextMetrics(nullptr);
+        return rc;
     }
-    svc.Publish();
-    int rc = RunHeadless(opts, svc);
     svc.Shutdown(2.0);
+    SetTextMetrics(nullptr);
     return rc;
 }
 

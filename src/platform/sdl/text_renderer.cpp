@@ -137,6 +137,35 @@ TextRenderer::TextRenderer(std::string contentRoot) : contentRoot_(std::move(con
         LogError("text: " + config.string() + " is not a JSON object of face names; using the system fonts");
         return;
     }
+    auto fileOf = [this](const std::string& p) -> FontFile* {
+        fs::path full = fs::path(p).is_absolute() ? fs::path(p) : fs::path(contentRoot_) / p;
+        return AddFile(full.string());
+    };
+    if (j.contains("faces") && j["faces"].is_object()) {
+        // The content's table: named faces ({"path": ...}) and a fallback order by name.
+        // Each face is its own file first, then the fallback faces for what it lacks.
+        std::map<std::string, FontFile*, std::less<>> named;
+        for (auto& [face, value] : j["faces"].items()) {
+            std::string path = value.is_object() ? value.value("path", "") : value.is_string() ? value.get<std::string>() : "";
+            if (path.empty()) {
+                LogError("text: face \"" + face + "\" in fonts.json names no font file");
+                continue;
+            }
+            if (FontFile* f = fileOf(path)) named[face] = f;
+        }
+        std::vector<FontFile*> order;
+        if (j.contains("fallback") && j["fallback"].is_array())
+            for (auto& n : j["fallback"])
+                if (n.is_string())
+                    if (auto it = named.find(n.get<std::string>()); it != named.end()) order.push_back(it->second);
+        for (auto& [face, file] : named) {
+            std::vector<FontFile*> chain{file};
+            for (FontFile* f : order)
+                if (f != file) chain.push_back(f);
+            faces_[face] = std::move(chain);
+        }
+        return;
+    }
     for (auto& [face, value] : j.items()) {
         std::vector<std::string> paths;
         if (value.is_string()) paths.push_back(value.get<std::string>());
@@ -145,10 +174,8 @@ TextRenderer::TextRenderer(std::string contentRoot) : contentRoot_(std::move(con
                 if (p.is_string()) paths.push_back(p.get<std::string>());
         if (paths.empty()) LogError("text: face \"" + face + "\" in fonts.json names no font file");
         std::vector<FontFile*> chain;
-        for (auto& p : paths) {
-            fs::path full = fs::path(p).is_absolute() ? fs::path(p) : fs::path(contentRoot_) / p;
-            if (FontFile* f = AddFile(full.string())) chain.push_back(f);
-        }
+        for (auto& p : paths)
+            if (FontFile* f = fileOf(p)) chain.push_back(f);
         faces_[face] = std::move(chain);
     }
 }

@@ -1,7 +1,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <unistd.h>
 
 #include "platform/sdl/offscreen_renderer.h"
 #include "platform/sdl/text_renderer.h"
@@ -177,3 +180,23 @@ TEST(TextRenderer, CachedLabelsFollowColourAndText) {
 }
 
 }  // namespace
+
+// The content's font table names faces by file and gives a fallback order; a face set in
+// its own file measures differently from the default chain, and unknown faces fall back.
+TEST(TextRendererFonts, ContentTableWithFacesAndFallback) {
+    namespace fs = std::filesystem;
+    fs::path root = fs::temp_directory_path() / ("sk_fonts_" + std::to_string(::getpid()));
+    fs::create_directories(root / "Fonts");
+    {
+        std::ofstream f(root / "Fonts" / "fonts.json");
+        f << R"({"faces":{"mono":{"path":"/usr/share/fonts/truetype/noto/NotoMono-Regular.ttf"},
+                          "latin":{"path":"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf","index":0}},
+                 "fallback":["latin"]})";
+    }
+    TextRenderer text(root.string());
+    Vec2 mono = text.Measure("mono", 40, "iiiiii");
+    Vec2 latin = text.Measure("latin", 40, "iiiiii");
+    EXPECT_GT(mono.x, latin.x * 1.5f) << "a monospaced face gives narrow letters full width";
+    EXPECT_GT(text.Measure("nosuchface", 40, "abc").x, 0.0f);
+    fs::remove_all(root);
+}
