@@ -16,6 +16,8 @@
 #include "data/config_manager.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "telemetry/log_manager.h"
+#include "telemetry/ls_event_manager.h"
 
 using json = nlohmann::json;
 
@@ -115,7 +117,8 @@ void FakeHttp::Get(std::string url, sk::HttpHeaders, sk::HttpCallback cb) {
     done_.emplace_back(std::move(cb), std::move(r));
 }
 
-void FakeHttp::Post(std::string, sk::HttpHeaders, std::string, sk::HttpCallback cb) {
+void FakeHttp::Post(std::string url, sk::HttpHeaders, std::string body, sk::HttpCallback cb) {
+    posts.emplace_back(std::move(url), std::move(body));
     sk::HttpResponse r;
     r.status = 200;
     done_.emplace_back(std::move(cb), std::move(r));
@@ -290,6 +293,26 @@ bool Game::Logged(const std::string& part) const {
 sk::Node* Game::SceneNode(const std::string& path) const {
     sk::Scene* s = engine.scenes.GetScene("GameScene");
     return s ? s->Find(path) : nullptr;
+}
+
+}  // namespace coretest
+
+namespace coretest {
+
+int Game::Posts(const std::string& path, const std::string& text) const {
+    int n = 0;
+    for (const auto& [url, body] : http->posts)
+        if (url.size() >= path.size() && url.compare(url.size() - path.size(), path.size(), path) == 0 &&
+            body.find(text) != std::string::npos)
+            ++n;
+    return n;
+}
+
+void Game::AddTelemetry() {
+    sk::Scene* s = engine.scenes.GetScene("GameScene");
+    sk::Node* n = s->root().CreateChild("Telemetry");
+    n->AddComponent<LSEventManager>();
+    n->AddComponent<LogManager>();
 }
 
 }  // namespace coretest

@@ -56,6 +56,7 @@ public:
 
     std::map<std::string, std::string> failures;  // address -> error text
     std::vector<std::string> requested;           // addresses, in order
+    std::vector<std::pair<std::string, std::string>> posts;  // url, body
 
 private:
     std::filesystem::path root_;
@@ -87,6 +88,10 @@ public:
     [[nodiscard]] int EffectCount(const std::string& clip) const;
     [[nodiscard]] bool Logged(const std::string& part) const;
     [[nodiscard]] sk::Node* SceneNode(const std::string& path) const;
+    // Posts to the event server whose path ends with `path` and whose body holds `text`.
+    [[nodiscard]] int Posts(const std::string& path, const std::string& text = "") const;
+    // Adds the event hub and the game-log sender to the main scene (their records are posts).
+    void AddTelemetry();
 
     std::filesystem::path dir;
     std::filesystem::path content;
