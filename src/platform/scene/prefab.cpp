@@ -1,5 +1,7 @@
 #include "platform/scene/prefab.h"
 
+#include <cmath>
+#include <limits>
 #include <mutex>
 #include <unordered_map>
 
@@ -31,6 +33,30 @@ struct PrefabError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A JSON number beyond the float range would turn into an infinity that the tree then
+// carries (and that no prefab can write back): refused like any other bad value.
+float ToFloat(const json& v) {
+    if (!v.is_number()) throw PrefabError(std::string("expected a number, not ") + v.type_name());
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+        throw PrefabError("number " + v.dump() + " is outside the float range");
+    return static_cast<float>(d);
+}
+float FloatOr(const json& j, const char* key, float def) {
+    auto it = j.find(key);
+    return it == j.end() ? def : ToFloat(*it);
+}
+// Whole or not, a number must fit an int: converting one that does not is undefined.
+int IntOr(const json& j, const char* key, int def) {
+    auto it = j.find(key);
+    if (it == j.end()) return def;
+    if (!it->is_number()) throw PrefabError(std::string("\"") + key + "\" must be a number, not " + it->type_name());
+    const double d = it->get<double>();
+    if (!(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()))
+        throw PrefabError(std::string("\"") + key + "\" is outside the int range");
+    return it->is_number_float() ? static_cast<int>(d) : it->get<int>();
+}
+
 void RegisterEngineComponents();
 void EnsureEngineComponents() {
     static std::once_flag once;
@@ -56,7 +82,7 @@ void RegisterEngineComponents() {
         "Canvas",
         [](const json& j, PrefabContext&) {
             auto c = std::make_unique<Canvas>();
-            c->sortingOrder = j.value("sortingOrder", 0);
+            c->sortingOrder = IntOr(j, "sortingOrder", 0);
             return c;
         },
         [](const Component& c, json& j) { j["sortingOrder"] = static_cast<const Canvas&>(c).sortingOrder; });
@@ -64,7 +90,7 @@ void RegisterEngineComponents() {
         "CanvasGroup",
         [](const json& j, PrefabContext&) {
             auto c = std::make_unique<CanvasGroup>();
-            c->alpha = j.value("alpha", 1.0f);
+            c->alpha = FloatOr(j, "alpha", 1.0f);
             c->interactable = j.value("interactable", true);
             c->blocksRaycasts = j.value("blocksRaycasts", true);
             return c;
@@ -94,8 +120,8 @@ void RegisterEngineComponents() {
             else if (fm == "vertical") c->fillMethod = Image::FillMethod::Vertical;
             else if (fm == "radial360") c->fillMethod = Image::FillMethod::Radial360;
             else throw PrefabError("unknown fillMethod \"" + fm + "\"");
-            c->fillOrigin = j.value("fillOrigin", 0);
-            c->fillAmount = j.value("fillAmount", 1.0f);
+            c->fillOrigin = IntOr(j, "fillOrigin", 0);
+            c->fillAmount = FloatOr(j, "fillAmount", 1.0f);
             c->fillClockwise = j.value("fillClockwise", true);
             c->raycastTarget = j.value("raycast", true);
             c->preserveAspect = j.value("preserveAspect", false);
@@ -103,7 +129,7 @@ void RegisterEngineComponents() {
                 auto b = j["border"];
                 if (!b.is_array() || b.size() != 4) throw PrefabError("border needs four numbers");
                 auto s = std::make_shared<Sprite>(*c->sprite);
-                for (int i = 0; i < 4; ++i) s->border[i] = b[static_cast<size_t>(i)].get<float>();
+                for (int i = 0; i < 4; ++i) s->border[i] = ToFloat(b[static_cast<size_t>(i)]);
                 // A bordered copy keeps the name, so it still counts as the same picture.
                 c->sprite = s;
             }
@@ -131,7 +157,7 @@ void RegisterEngineComponents() {
             auto c = std::make_unique<Text>();
             c->text = j.value("text", "");
             c->font = j.value("font", "ui");
-            c->fontSize = j.value("size", 40);
+            c->fontSize = IntOr(j, "size", 40);
             if (j.contains("color")) c->color = ReadColor(j["color"]);
             std::string a = j.value("align", "middleCenter");
             bool found = false;
@@ -143,7 +169,7 @@ void RegisterEngineComponents() {
             if (!found) throw PrefabError("unknown align \"" + a + "\"");
             c->raycastTarget = j.value("raycast", false);
             if (j.contains("outline")) c->outlineColor = ReadColor(j["outline"]);
-            c->outlineSize = j.value("outlineSize", 0.0f);
+            c->outlineSize = FloatOr(j, "outlineSize", 0.0f);
             return c;
         },
         [](const Component& c, json& j) {
@@ -179,7 +205,7 @@ void RegisterEngineComponents() {
         [](const json& j, PrefabContext&) {
             auto c = std::make_unique<InputField>();
             c->text = j.value("text", "");
-            c->characterLimit = j.value("characterLimit", 0);
+            c->characterLimit = IntOr(j, "characterLimit", 0);
             std::string ct = j.value("contentType", "standard");
             if (ct == "integer") c->contentType = InputField::ContentType::Integer;
             else if (ct != "standard") throw PrefabError("unknown contentType \"" + ct + "\"");
@@ -213,9 +239,9 @@ std::unique_ptr<Node> ReadNodeRec(const json& j, PrefabContext& ctx, std::string
         if (r.contains("scale")) {
             const json& s = r["scale"];
             if (!s.is_array() || s.size() < 2 || s.size() > 3) throw PrefabError("scale needs 2 or 3 numbers");
-            n->localScale = {s[0].get<float>(), s[1].get<float>(), s.size() == 3 ? s[2].get<float>() : 1.0f};
+            n->localScale = {ToFloat(s[0]), ToFloat(s[1]), s.size() == 3 ? ToFloat(s[2]) : 1.0f};
         }
-        n->localRotation = r.value("rot", 0.0f);
+        n->localRotation = FloatOr(r, "rot", 0.0f);
     }
     if (auto it = j.find("components"); it != j.end()) {
         if (!it->is_array()) throw PrefabError("components must be an array");
@@ -323,12 +349,12 @@ Color ReadColor(const json& j) {
         return {hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : 1.0f};
     }
     if (!j.is_array() || (j.size() != 3 && j.size() != 4)) throw PrefabError("colour needs 3 or 4 numbers");
-    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() == 4 ? j[3].get<float>() : 1.0f};
+    return {ToFloat(j[0]), ToFloat(j[1]), ToFloat(j[2]), j.size() == 4 ? ToFloat(j[3]) : 1.0f};
 }
 
 Vec2 ReadVec2(const json& j) {
     if (!j.is_array() || j.size() != 2) throw PrefabError("expected two numbers");
-    return {j[0].get<float>(), j[1].get<float>()};
+    return {ToFloat(j[0]), ToFloat(j[1])};
 }
 
 std::unique_ptr<Node> ReadPrefab(const json& doc, PrefabContext& ctx, std::string& error) {
@@ -336,7 +362,7 @@ std::unique_ptr<Node> ReadPrefab(const json& doc, PrefabContext& ctx, std::strin
     std::string path;
     try {
         if (!doc.is_object()) throw PrefabError("document must be an object");
-        int format = doc.value("format", 0);
+        const int format = IntOr(doc, "format", 0);
         if (format != 1) throw PrefabError("unsupported format " + std::to_string(format));
         return ReadNodeRec(doc.at("root"), ctx, path, 0);
     } catch (const std::exception& e) {
