@@ -21,6 +21,18 @@ struct AssetLoader::Entry {
     bool pinned = false;  // loaded ahead: kept until used
 };
 
+PrefabContextHolder AssetLoader::Context(const std::string& resolved) {
+    auto ctx = std::make_shared<PrefabContext>();
+    ctx->address = resolved;
+    ctx->sprite = [](const std::string& name) { return SpriteCache::Get().Find(name); };
+    ctx->prefab = [this](const std::string& addr) -> const nlohmann::json* {
+        auto it = entries_.find(ResolveAddress(addr));
+        if (it == entries_.end() || it->second->state != Entry::State::Ready) return nullptr;
+        return &it->second->json->Value();
+    };
+    return {ctx};
+}
+
 AssetLoader::AssetLoader(AssetStore& store) : store_(store), alive_(std::make_shared<bool>(true)) {}
 AssetLoader::~AssetLoader() { *alive_ = false; }
 
@@ -126,7 +138,7 @@ void AssetLoader::LoadImages(const std::string& resolved) {
     }
 }
 
-void AssetLoader::Load(const std::string& resolved, Ready ready) {
+void AssetLoader::Load(const std::string& resolved, Ready ready, std::vector<std::string> ancestors) {
     auto it = entries_.find(resolved);
     if (it != entries_.end()) {
         Entry* e = it->second.get();
@@ -141,7 +153,8 @@ void AssetLoader::Load(const std::string& resolved, Ready ready) {
     e->waiters.push_back(std::move(ready));
     entries_[resolved] = std::move(e);
     std::weak_ptr<bool> alive = alive_;
-    store_.FetchJson(resolved, [this, alive, resolved](const AssetJsonResult& r) {
+    ancestors.push_back(resolved);
+    store_.FetchJson(resolved, [this, alive, resolved, ancestors](const AssetJsonResult& r) {
         if (alive.expired() || !*alive.lock()) return;
         auto found = entries_.find(resolved);
         if (found == entries_.end()) return;
@@ -163,15 +176,50 @@ void AssetLoader::Load(const std::string& resolved, Ready ready) {
             if (std::find(en->imageAddresses.begin(), en->imageAddresses.end(), img) == en->imageAddresses.end())
                 en->imageAddresses.push_back(img);
         }
-        LoadImages(resolved);
+        LoadNested(resolved, ancestors);
     });
 }
 
-std::unique_ptr<Node> AssetLoader::Build(Entry& e, std::string& error) {
-    PrefabContext ctx;
-    ctx.sprite = [](const std::string& name) { return SpriteCache::Get().Find(name); };
-    for (auto& s : e.sprites) (void)s;  // held by the entry; the cache finds them by name
-    return ReadPrefab(e.json->Value(), ctx, error);
+// Prefabs placed by reference load first (each with its own images), then this one's images.
+void AssetLoader::LoadNested(const std::string& resolved, const std::vector<std::string>& ancestors) {
+    Entry* en = entries_.at(resolved).get();
+    std::vector<std::string> refs;
+    CollectPrefabRefs(en->json->Value(), refs);
+    if (refs.empty()) {
+        LoadImages(resolved);
+        return;
+    }
+    for (const std::string& ref : refs)
+        if (std::find(ancestors.begin(), ancestors.end(), ResolveAddress(ref)) != ancestors.end()) {
+            Finish(resolved, "prefab \"" + ref + "\" refers back to itself");
+            return;
+        }
+    auto left = std::make_shared<size_t>(refs.size());
+    auto failed = std::make_shared<std::string>();
+    std::weak_ptr<bool> alive = alive_;
+    for (const std::string& ref : refs) {
+        Load(
+            ResolveAddress(ref),
+            [this, alive, resolved, ref, left, failed](Entry* nested, const std::string& error) {
+                if (alive.expired() || !*alive.lock()) return;
+                if (nested)
+                    nested->pinned = true;  // placed by others: kept while the program runs
+                else if (failed->empty())
+                    *failed = "prefab \"" + ref + "\": " + error;
+                if (--*left > 0) return;
+                if (entries_.find(resolved) == entries_.end()) return;
+                if (!failed->empty())
+                    Finish(resolved, *failed);
+                else
+                    LoadImages(resolved);
+            },
+            ancestors);
+    }
+}
+
+std::unique_ptr<Node> AssetLoader::Build(const std::string& resolved, Entry& e, std::string& error) {
+    PrefabContextHolder ctx = Context(resolved);
+    return ReadPrefab(e.json->Value(), *ctx, error);
 }
 
 void AssetLoader::InstantiateAsync(const std::string& address, Ref<Node> parent, Done done) {
@@ -192,10 +240,7 @@ void AssetLoader::InstantiateAsync(const std::string& address, Ref<Node> parent,
             return;
         }
         std::string buildError;
-        PrefabContext ctx;
-        ctx.address = resolved;
-        ctx.sprite = [](const std::string& name) { return SpriteCache::Get().Find(name); };
-        std::unique_ptr<Node> tree = ReadPrefab(e->json->Value(), ctx, buildError);
+        std::unique_ptr<Node> tree = Build(resolved, *e, buildError);
         if (!tree) {
             h.error = buildError;
             LogError("asset " + buildError);
@@ -273,10 +318,7 @@ void AssetLoader::PreloadResources(const std::vector<std::string>& names, std::f
             if (e) {
                 e->pinned = true;
                 std::string buildError;
-                PrefabContext ctx;
-                ctx.address = resolved;
-                ctx.sprite = [](const std::string& n) { return SpriteCache::Get().Find(n); };
-                if (auto tree = ReadPrefab(e->json->Value(), ctx, buildError))
+                if (auto tree = Build(resolved, *e, buildError))
                     resources_[name] = std::move(tree);
                 else {
                     LogError("resource " + buildError);
@@ -304,16 +346,13 @@ Node* AssetLoader::InstantiateResource(const std::string& name, Node* parent) {
 
 void AssetLoader::LoadSceneTree(const std::string& name, std::function<void(std::unique_ptr<Node>, std::string)> done) {
     std::string resolved = "Scenes/" + name + ".scene";
-    Load(resolved, [resolved, done](Entry* e, const std::string& error) {
+    Load(resolved, [this, resolved, done](Entry* e, const std::string& error) {
         if (!e) {
             done(nullptr, error);
             return;
         }
         std::string buildError;
-        PrefabContext ctx;
-        ctx.address = resolved;
-        ctx.sprite = [](const std::string& n) { return SpriteCache::Get().Find(n); };
-        std::unique_ptr<Node> tree = ReadPrefab(e->json->Value(), ctx, buildError);
+        std::unique_ptr<Node> tree = Build(resolved, *e, buildError);
         done(std::move(tree), buildError);
     });
 }

@@ -21,6 +21,12 @@ namespace sk {
 
 class AssetStore;
 class AssetJson;
+struct PrefabContext;
+// A PrefabContext that resolves sprites and nested prefabs through this loader.
+struct PrefabContextHolder {
+    std::shared_ptr<PrefabContext> ctx;
+    PrefabContext& operator*() const { return *ctx; }
+};
 
 struct AssetHandle {
     std::string address;
@@ -69,10 +75,12 @@ public:
 private:
     struct Entry;
     using Ready = std::function<void(Entry*, const std::string& error)>;
-    void Load(const std::string& resolved, Ready ready);
+    void Load(const std::string& resolved, Ready ready, std::vector<std::string> ancestors = {});
+    void LoadNested(const std::string& resolved, const std::vector<std::string>& ancestors);
+    [[nodiscard]] PrefabContextHolder Context(const std::string& resolved);
     void LoadImages(const std::string& resolved);
     void Finish(const std::string& resolved, const std::string& error);
-    std::unique_ptr<Node> Build(Entry& e, std::string& error);
+    std::unique_ptr<Node> Build(const std::string& resolved, Entry& e, std::string& error);
 
     AssetStore& store_;
     std::unordered_map<std::string, std::unique_ptr<Entry>> entries_;

@@ -219,30 +219,42 @@ void RegisterEngineComponents() {
         });
 }
 
+void ReadRect(const json& r, Node& n) {
+    if (!r.is_object()) throw PrefabError("rect must be an object");
+    if (r.contains("anchorMin")) n.anchorMin = ReadVec2(r["anchorMin"]);
+    if (r.contains("anchorMax")) n.anchorMax = ReadVec2(r["anchorMax"]);
+    if (r.contains("pivot")) n.pivot = ReadVec2(r["pivot"]);
+    if (r.contains("pos")) n.anchoredPosition = ReadVec2(r["pos"]);
+    if (r.contains("size")) n.sizeDelta = ReadVec2(r["size"]);
+    if (r.contains("scale")) {
+        const json& s = r["scale"];
+        if (!s.is_array() || s.size() < 2 || s.size() > 3) throw PrefabError("scale needs 2 or 3 numbers");
+        n.localScale = {ToFloat(s[0]), ToFloat(s[1]), s.size() == 3 ? ToFloat(s[2]) : 1.0f};
+    }
+    n.localRotation = FloatOr(r, "rot", n.localRotation);
+}
+
 std::unique_ptr<Node> ReadNodeRec(const json& j, PrefabContext& ctx, std::string& path, int depth) {
     if (depth > 64) throw PrefabError("nodes nested too deep");
     if (!j.is_object()) throw PrefabError("a node must be an object");
-    std::string name = j.value("name", "Node");
-    std::string here = path.empty() ? name : path + "/" + name;
-    std::swap(path, here);
-    auto n = std::make_unique<Node>(name);
-    n->tag = j.value("tag", "");
-    bool active = j.value("active", true);
-    if (auto it = j.find("rect"); it != j.end()) {
-        const json& r = *it;
-        if (!r.is_object()) throw PrefabError("rect must be an object");
-        if (r.contains("anchorMin")) n->anchorMin = ReadVec2(r["anchorMin"]);
-        if (r.contains("anchorMax")) n->anchorMax = ReadVec2(r["anchorMax"]);
-        if (r.contains("pivot")) n->pivot = ReadVec2(r["pivot"]);
-        if (r.contains("pos")) n->anchoredPosition = ReadVec2(r["pos"]);
-        if (r.contains("size")) n->sizeDelta = ReadVec2(r["size"]);
-        if (r.contains("scale")) {
-            const json& s = r["scale"];
-            if (!s.is_array() || s.size() < 2 || s.size() > 3) throw PrefabError("scale needs 2 or 3 numbers");
-            n->localScale = {ToFloat(s[0]), ToFloat(s[1]), s.size() == 3 ? ToFloat(s[2]) : 1.0f};
-        }
-        n->localRotation = FloatOr(r, "rot", 0.0f);
+    std::unique_ptr<Node> n;
+    bool active = true;
+    if (auto ref = j.find("prefab"); ref != j.end()) {
+        std::string addr = ref->get<std::string>();
+        const json* doc = ctx.prefab ? ctx.prefab(addr) : nullptr;
+        if (!doc) throw PrefabError("prefab \"" + addr + "\" is not loaded");
+        if (!doc->is_object() || !doc->contains("root")) throw PrefabError("prefab \"" + addr + "\" has no root");
+        n = ReadNodeRec(doc->at("root"), ctx, path, depth + 1);
+        active = n->activeSelf();
+        if (j.contains("name")) n->name = j["name"].get<std::string>();
+    } else {
+        n = std::make_unique<Node>(j.value("name", "Node"));
     }
+    std::string here = path.empty() ? n->name : path + "/" + n->name;
+    std::swap(path, here);
+    if (j.contains("tag")) n->tag = j["tag"].get<std::string>();
+    if (j.contains("active")) active = j["active"].get<bool>();
+    if (auto it = j.find("rect"); it != j.end()) ReadRect(*it, *n);
     if (auto it = j.find("components"); it != j.end()) {
         if (!it->is_array()) throw PrefabError("components must be an array");
         for (const json& cj : *it) {
@@ -379,6 +391,21 @@ std::unique_ptr<Node> ParsePrefab(std::string_view text, PrefabContext& ctx, std
     }
     return ReadPrefab(doc, ctx, error);
 }
+
+static void CollectPrefabRefsRec(const json& j, std::vector<std::string>& out, int depth) {
+    if (depth > 128) return;
+    if (j.is_object()) {
+        if (auto it = j.find("prefab"); it != j.end() && it->is_string()) {
+            std::string a = it->get<std::string>();
+            if (std::find(out.begin(), out.end(), a) == out.end()) out.push_back(a);
+        }
+        if (auto it = j.find("root"); it != j.end()) CollectPrefabRefsRec(*it, out, depth + 1);
+        if (auto it = j.find("children"); it != j.end() && it->is_array())
+            for (auto& c : *it) CollectPrefabRefsRec(c, out, depth + 1);
+    }
+}
+
+void CollectPrefabRefs(const json& doc, std::vector<std::string>& out) { CollectPrefabRefsRec(doc, out, 0); }
 
 void CollectSpriteNames(const json& doc, std::vector<std::string>& out) {
     std::vector<std::string> all;

@@ -18,6 +18,8 @@ namespace sk {
 struct PrefabContext {
     // Resolves a sprite name to the loaded sprite (null when it is not loaded: an error).
     std::function<SpritePtr(const std::string&)> sprite;
+    // Resolves a nested prefab's address to its loaded document (null: not loaded, an error).
+    std::function<const nlohmann::json*(const std::string&)> prefab;
     std::string address;  // for error messages
 };
 
@@ -38,6 +40,11 @@ void RegisterComponentType(const std::string& type, ComponentReader reader, Comp
 // Every sprite name a prefab document refers to (members named "sprite" or ending in
 // "Sprite", arrays named "sprites" or ending in "Sprites"), without repeats.
 void CollectSpriteNames(const nlohmann::json& doc, std::vector<std::string>& out);
+
+// Addresses of the prefabs a document places by reference (nodes with a "prefab" member),
+// without repeats. A referencing node takes the prefab's tree; its own name, active, tag
+// and rect members override the prefab root's, and its components and children are added.
+void CollectPrefabRefs(const nlohmann::json& doc, std::vector<std::string>& out);
 
 // Writes a tree back as a prefab document. Components without a writer are skipped.
 [[nodiscard]] std::string WritePrefab(const Node& root);

@@ -1,0 +1,187 @@
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/assets/asset_loader.h"
+#include "platform/assets/asset_store.h"
+#include "platform/core/engine.h"
+#include "platform/scene/graphics.h"
+
+using namespace sk;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct LoaderFixture : ::testing::Test {
+    fs::path root = fs::temp_directory_path() / ("sk_loader_" + std::to_string(::getpid()));
+    Engine engine;
+    std::unique_ptr<AssetStore> store;
+    std::unique_ptr<AssetLoader> loader;
+    Node* canvas = nullptr;
+
+    void SetUp() override {
+        fs::remove_all(root);
+        fs::create_directories(root / "content" / "UI");
+        Png("UI/red.png", 8, 4, 0xff0000ff);
+        Png("UI/atlas.png", 16, 16, 0x00ff00ff);
+        AssetStoreOptions o;
+        o.contentRoot = root / "content";
+        o.dataDir = root / "data";
+        store = std::make_unique<AssetStore>(o, nullptr);
+        loader = std::make_unique<AssetLoader>(*store);
+        canvas = engine.scenes.CreateScene("T")->root().CreateChild("Canvas");
+        canvas->AddComponent<Canvas>();
+        engine.AddFrameHook([this](float) { store->Pump(); });
+    }
+    void TearDown() override {
+        loader.reset();
+        store.reset();
+        SpriteCache::Get().Clear();
+        fs::remove_all(root);
+    }
+    void Png(const std::string& rel, int w, int h, uint32_t rgba) {
+        std::vector<uint8_t> px(static_cast<size_t>(w * h * 4));
+        for (size_t i = 0; i < px.size(); i += 4) {
+            px[i] = static_cast<uint8_t>(rgba >> 24);
+            px[i + 1] = static_cast<uint8_t>(rgba >> 16);
+            px[i + 2] = static_cast<uint8_t>(rgba >> 8);
+            px[i + 3] = static_cast<uint8_t>(rgba);
+        }
+        fs::create_directories((root / "content" / rel).parent_path());
+        ASSERT_TRUE(stbi_write_png((root / "content" / rel).c_str(), w, h, 4, px.data(), w * 4));
+    }
+    void File(const std::string& rel, const std::string& text) {
+        fs::create_directories((root / "content" / rel).parent_path());
+        std::ofstream(root / "content" / rel) << text;
+    }
+    // Runs frames until the completion arrived (or 200 frames).
+    AssetHandle Instantiate(const std::string& address, Ref<Node> parent) {
+        AssetHandle got;
+        bool done = false;
+        loader->InstantiateAsync(address, parent, [&](const AssetHandle& h) {
+            got = h;
+            done = true;
+        });
+        Until([&] { return done; });
+        EXPECT_TRUE(done) << address;
+        return got;
+    }
+    // Reading and decoding run on the store's worker: frames go on until it has answered.
+    void Until(const std::function<bool()>& ready) {
+        for (int i = 0; i < 5000 && !ready(); ++i) {
+            engine.Step(1.0f / 60, {});
+            if (!ready()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+};
+
+const char* kButton = R"({"format":1,"root":{"name":"Button","rect":{"size":[80,40]},
+  "components":[{"type":"Image","sprite":"UI/red.png"}],
+  "children":[{"name":"Icon","components":[{"type":"Image","sprite":"UI/atlas.png#4,4,8,8"}]}]}})";
+
+}  // namespace
+
+TEST_F(LoaderFixture, InstantiatesUnderTheParentWithSharedSprites) {
+    File("Resources/Prefabs/Button.prefab", kButton);
+    AssetHandle h = Instantiate("Prefabs/Button", canvas);
+    ASSERT_TRUE(h.succeeded) << h.error;
+    Node* b = h.result.get();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->parent(), canvas);
+    auto* img = b->GetComponent<Image>();
+    ASSERT_TRUE(img->sprite && img->sprite->texture);
+    EXPECT_EQ(img->sprite->texture->width, 8);
+    EXPECT_EQ(b->Find("Icon")->GetComponent<Image>()->sprite->region, (Rect{4, 4, 8, 8}));
+    // A second instance shows the very same sprite objects.
+    AssetHandle h2 = Instantiate("Prefabs/Button", canvas);
+    ASSERT_TRUE(h2.succeeded);
+    EXPECT_EQ(h2.result->GetComponent<Image>()->sprite, img->sprite);
+    EXPECT_EQ(loader->instanceCount(), 2u);
+    EXPECT_TRUE(loader->ReleaseInstance(h2.result.get()));
+    engine.Step(1.0f / 60, {});
+    EXPECT_EQ(h2.result.get(), nullptr);
+}
+
+TEST_F(LoaderFixture, NestedPrefabsTakeOverridesAndAddChildren) {
+    File("Resources/Prefabs/Button.prefab", kButton);
+    File("Scenes/Main.scene", R"({"format":1,"root":{"name":"Main","children":[
+        {"name":"Canvas","components":[{"type":"Canvas"}],"children":[
+          {"prefab":"Prefabs/Button","name":"Play","rect":{"pos":[10,20]},"active":false,
+           "children":[{"name":"Badge"}]}]}]}})");
+    std::unique_ptr<Node> tree;
+    std::string err = "pending";
+    loader->LoadSceneTree("Main", [&](std::unique_ptr<Node> t, std::string e) {
+        tree = std::move(t);
+        err = e;
+    });
+    Until([&] { return err != "pending"; });
+    ASSERT_TRUE(tree) << err;
+    Node* play = tree->Find("Canvas/Play");
+    ASSERT_NE(play, nullptr);
+    EXPECT_FALSE(play->activeSelf());
+    EXPECT_EQ(play->anchoredPosition, (Vec2{10, 20}));
+    EXPECT_EQ(play->sizeDelta, (Vec2{80, 40})) << "members not overridden come from the prefab";
+    EXPECT_NE(play->Find("Icon"), nullptr);
+    EXPECT_NE(play->Find("Badge"), nullptr);
+}
+
+TEST_F(LoaderFixture, FailuresBuildNothingAndSayWhy) {
+    struct Case {
+        const char* name;
+        const char* file;   // written as Resources/<name>.prefab; null: not written
+        const char* want;   // in the error
+    } cases[] = {
+        {"Missing", nullptr, "Missing"},
+        {"BadJson", "{nope", "Resources/BadJson.prefab"},
+        {"NoImage", R"({"format":1,"root":{"components":[{"type":"Image","sprite":"UI/none.png"}]}})", "UI/none.png"},
+        {"OutsideImage", R"({"format":1,"root":{"components":[{"type":"Image","sprite":"UI/red.png#4,0,8,4"}]}})", "outside its image"},
+        {"Loop", R"({"format":1,"root":{"children":[{"prefab":"Loop"}]}})", "refers back to itself"},
+        {"BadChild", R"({"format":1,"root":{"children":[{"prefab":"Missing2"}]}})", "Missing2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.file) File(std::string("Resources/") + c.name + ".prefab", c.file);
+        size_t before = canvas->childCount();
+        AssetHandle h = Instantiate(c.name, canvas);
+        EXPECT_FALSE(h.succeeded);
+        EXPECT_NE(h.error.find(c.want), std::string::npos) << h.error;
+        EXPECT_EQ(canvas->childCount(), before);
+    }
+}
+
+TEST_F(LoaderFixture, ParentGoneBeforeCompletionFailsCleanly) {
+    File("Resources/Prefabs/Button.prefab", kButton);
+    Node* holder = canvas->CreateChild("Holder");
+    bool done = false;
+    AssetHandle got;
+    loader->InstantiateAsync("Prefabs/Button", holder, [&](const AssetHandle& h) {
+        got = h;
+        done = true;
+    });
+    holder->Destroy();
+    Until([&] { return done; });
+    ASSERT_TRUE(done);
+    EXPECT_FALSE(got.succeeded);
+    EXPECT_NE(got.error.find("parent"), std::string::npos);
+}
+
+TEST_F(LoaderFixture, BackgroundLoadsSurviveUnloadUntilUsed) {
+    File("Resources/Prefabs/Button.prefab", kButton);
+    File("Resources/Other.prefab", R"({"format":1,"root":{"name":"O"}})");
+    bool warmed = false;
+    loader->LoadAsync("Prefabs/Button", [&](const AssetHandle& h) { warmed = h.succeeded; });
+    AssetHandle other = Instantiate("Other", canvas);
+    Until([&] { return warmed; });
+    ASSERT_TRUE(warmed);
+    ASSERT_TRUE(loader->ReleaseInstance(other.result.get()));
+    engine.Step(1.0f / 60, {});
+    loader->UnloadUnusedAssets();
+    EXPECT_EQ(loader->loadedPrefabCount(), 1u) << "the warmed prefab stays, the released one goes";
+    EXPECT_NE(SpriteCache::Get().Find("UI/red.png"), nullptr);
+}
