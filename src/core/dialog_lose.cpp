@@ -45,7 +45,7 @@ void DialogLose::OnContinuePressed() {
         return;
     }
     sk::Ref<DialogLose> self = this;
-    LevelHooks::ShowRewarded({}, [self] {
+    LevelHooks::ShowRewarded([] {}, [self] {
         DialogLose* d = self.get();
         GameManager* g = GameManager::Instance();
         // A reward arriving after the player has left the lost level revives nothing.

@@ -217,7 +217,7 @@ void GameMenu::OnAdPressed() {
         DataManager::SetCoin(coins - 100);
         gm->FindItem(true);
     } else {
-        LevelHooks::ShowRewarded({}, [] {
+        LevelHooks::ShowRewarded([] {}, [] {
             if (GameManager* g = GameManager::Instance()) g->FindItem(true);
         });
     }
