@@ -1,5 +1,5 @@
-// The prefab reader on arbitrary text: parse, read every component, write the tree back,
-// and collect the sprite names the asset loader would fetch for the same document.
+// The prefab reader on arbitrary text: parse, read every engine component, write the tree
+// back and read it again, and collect the sprite names the asset loader would fetch for the same document.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
+#include "platform/scene/animator.h"
 #include "platform/scene/node.h"
 #include "platform/scene/prefab.h"
 #include "platform/scene/texture.h"
@@ -41,6 +42,8 @@ sk::PrefabContext MakeContext(std::map<std::string, sk::SpritePtr>& sprites) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     sk::SetLogSink([](sk::LogLevel, std::string_view) {});
+    // Every engine component a prefab may carry, as the game registers them at start-up.
+    sk::RegisterMotionComponents();
     return 0;
 }
 

@@ -61,7 +61,7 @@ public:
     void FetchBytes(std::string address, std::function<void(const AssetBytesResult&)> callback);
     // Parsed JSON, refused beyond the size and nesting limits.
     void FetchJson(std::string address, std::function<void(const AssetJsonResult&)> callback);
-    // A PNG, JPEG or other stb_image format decoded to RGBA, refused beyond the side limit.
+    // A PNG or JPEG decoded to RGBA (other formats are refused), refused beyond the side limit.
     void FetchImage(std::string address, std::function<void(const AssetImageResult&)> callback);
 
     // Removes the cached download of one address (nothing to do when not cached).

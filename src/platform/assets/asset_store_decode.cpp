@@ -12,6 +12,10 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_FAILURE_USERMSG
+// Content is PNG and JPEG only. The other readers add nothing but risk: a 38-byte run-length
+// TGA that claims 7198 x 7197 pixels decodes, zero-filled, into 200 MB after seconds of work.
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
 #include <stb_image.h>
 #pragma GCC diagnostic pop
 

@@ -98,5 +98,22 @@ TEST(JpegTables, OtherFormatsAndTruncatedHeadersPass) {
     EXPECT_TRUE(error.empty());
 }
 
+// Content images are PNG and JPEG; every other format is refused before any pixel is made.
+TEST(ImageFormats, OnlyPngAndJpegDecode) {
+    // Run-length TGA header claiming 7198 x 7197 pixels, then 20 bytes: once decoded,
+    // zero-filled, into 200 MB.
+    const unsigned char tga[] = {0x00, 0x00, 0x0a, 0x19, 0x12, 0x13, 0x0f, 0x14, 0x1d, 0x1a, 0x1f, 0x1a, 0x1e,
+                                 0x1c, 0x1d, 0x1c, 0x20, 0x24, 0x2e, 0x27, 0x20, 0x22, 0x2c, 0x63, 0x1c, 0x1c,
+                                 0x28, 0x37, 0x29, 0x2c, 0x30, 0x31, 0x34, 0x2a, 0xa6, 0x81, 0x5c, 0xcb};
+    const std::string bmp = std::string("BM") + std::string(52, '\0');
+    for (const std::string& bytes : {std::string(reinterpret_cast<const char*>(tga), sizeof tga), bmp}) {
+        std::string error;
+        EXPECT_FALSE(asset_store_detail::DecodeImage(bytes, 8192, error));
+        EXPECT_NE(error.find("not a readable image"), std::string::npos) << error;
+    }
+    std::string error;
+    EXPECT_TRUE(asset_store_detail::DecodeImage(EncodeJpeg(4, 4), 8192, error)) << error;
+}
+
 }  // namespace
 }  // namespace sk
