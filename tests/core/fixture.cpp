@@ -1,12 +1,12 @@
 #include "fixture.h"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "core/game_manager.h"
@@ -74,8 +74,8 @@ LevelSpec GridLevel(int psb, float width, float spacing) {
 void WriteLevel(const std::filesystem::path& root, const LevelSpec& spec) {
     const std::string psb = std::to_string(spec.psb);
     const std::string folder = "Assets/Prefabs/Levels/CleanUp/level_cleanup_" + psb;
-    WriteFile(root / folder / "picture.png", SolidPng(4, 4, 0x7fb0e0ff));
-    WriteFile(root / folder / "items.png", SolidPng(128, 4, 0xe07030ff));
+    WriteFile(root / folder / "picture.png", SolidPng(spec.picturePixels[0], spec.picturePixels[1], 0x7fb0e0ff));
+    WriteFile(root / folder / "items.png", SolidPng(spec.itemPixels[0], spec.itemPixels[1], 0xe07030ff));
     json children = json::array();
     int k = 0;
     for (const ItemSpec& it : spec.items) {
@@ -197,9 +197,10 @@ Game::Game(bool tutorialFinished, std::function<void(Game&)> beforeBoot) : saved
     if (beforeBoot) beforeBoot(*this);
     bool booted = false;
     engine.scenes.LoadScene("LoadScene", sk::LoadSceneMode::Single, [&](sk::Scene* s, const std::string&) { booted = s != nullptr; });
-    EXPECT_TRUE(PumpUntil([&] { return booted; }));
+    if (!PumpUntil([&] { return booted; })) throw std::runtime_error("the boot scene did not load");
     Step();  // ConfigManager starts: the catalogue, then the main scene
-    EXPECT_TRUE(PumpUntil([&] { return GameManager::Instance() != nullptr; }));
+    if (!PumpUntil([&] { return GameManager::Instance() != nullptr; }))
+        throw std::runtime_error("the main scene did not load");
     Step();
 }
 

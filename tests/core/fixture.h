@@ -40,6 +40,8 @@ struct LevelSpec {
     int psb = 1;
     float width = 2400, height = 1400;  // 1400 = the view's height: fit scale exactly 1
     std::vector<ItemSpec> items;
+    int picturePixels[2] = {4, 4};  // size of the PNGs behind the sprites
+    int itemPixels[2] = {128, 4};
 };
 // 3 groups of 3 items, item (g, i) at ((i - 2) * 300, (g - 2) * 300), 100 x 100.
 LevelSpec GridLevel(int psb, float width = 2400, float spacing = 300);
