@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <stb_image.h>
 
-#include "platform/assets/jpeg_tables.h"
+#include "platform/assets/image_checks.h"
 
 #include <array>
 #include <cmath>
@@ -181,7 +181,8 @@ public:
             const std::string bad = "image \"" + addr + "\" " + (opt_.decodeImages ? "does not decode: " : "is not a readable image: ");
             if (!fs::exists(p)) {
                 img.error = "image \"" + addr + "\" does not exist";
-            } else if (!ReadImageFile(p, bytes, why) || !sk::JpegHuffmanTablesFit(bytes, why)) {
+            } else if (!ReadImageFile(p, bytes, why) || !sk::JpegHuffmanTablesFit(bytes, why) ||
+                       !sk::PngChunksFit(bytes, why)) {
                 img.error = bad + why;
             } else {
                 const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());

@@ -1,7 +1,7 @@
 #include "platform/assets/asset_store_decode.h"
 
 #include "platform/assets/asset_store_json.h"
-#include "platform/assets/jpeg_tables.h"
+#include "platform/assets/image_checks.h"
 
 // The one translation unit of sk_services that compiles the stb image reader.
 #pragma GCC diagnostic push
@@ -67,8 +67,8 @@ std::shared_ptr<const AssetImage> DecodeImage(std::string_view bytes, int maxSid
         error = "not an image (" + std::to_string(bytes.size()) + " bytes)";
         return nullptr;
     }
-    // Before stbi_info: reading the header already builds the tables.
-    if (std::string why; !JpegHuffmanTablesFit(bytes, why)) {
+    // Before stbi_info: reading a JPEG header already builds its tables.
+    if (std::string why; !JpegHuffmanTablesFit(bytes, why) || !PngChunksFit(bytes, why)) {
         error = "corrupt image: " + why;
         return nullptr;
     }

@@ -1,10 +1,12 @@
 #pragma once
-// A check run on JPEG bytes before they reach stb_image. The stb_image that Debian 12
-// ships (2.27) builds each Huffman table into arrays of 257 entries without checking that
-// the sixteen code counts of the table add up to at most 256, so one damaged DHT segment
-// writes past them. Header-only: the level validator, which decodes with the same stb_image
-// and does not link the asset store, runs it too.
+// Checks run on image bytes before they reach stb_image (2.27, as Debian 12 ships it), for
+// two faults of that reader on damaged files: a JPEG Huffman table is built into arrays of
+// 257 entries without checking that its sixteen code counts add up to at most 256, and a
+// PNG data chunk's buffer is grown to the length the chunk claims before its bytes are
+// read, so a 100-byte file asks for gigabytes. Header-only: the level validator, which
+// decodes with the same stb_image and does not link the asset store, runs them too.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -43,6 +45,29 @@ namespace sk {
             p += 17 + codes;
             left -= static_cast<long>(17 + codes);
         }
+    }
+    return true;
+}
+
+// False, with `error` set, when a chunk of a PNG claims more bytes than the file has left.
+// Bytes without the PNG signature pass. stb reads the chunks one after the other from the
+// signature on, as this walk does, so it meets no chunk that the walk has not checked.
+[[nodiscard]] inline bool PngChunksFit(std::string_view bytes, std::string& error) {
+    static constexpr std::string_view kSignature{"\x89PNG\r\n\x1a\n", 8};
+    if (bytes.substr(0, 8) != kSignature) return true;
+    size_t p = 8;
+    while (bytes.size() - p >= 8) {
+        uint64_t length = 0;
+        for (size_t i = 0; i < 4; ++i) length = length << 8 | static_cast<unsigned char>(bytes[p + i]);
+        const std::string_view type = bytes.substr(p + 4, 4);
+        // Length, type, data and CRC.
+        if (length + 12 > bytes.size() - p) {
+            error = "PNG chunk \"" + std::string(type) + "\" claims " + std::to_string(length) + " bytes, more than the " +
+                    std::to_string(bytes.size() - p) + " left in the file";
+            return false;
+        }
+        if (type == "IEND") break;
+        p += static_cast<size_t>(length) + 12;
     }
     return true;
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/assets/asset_store_decode.h"
-#include "platform/assets/jpeg_tables.h"
+#include "platform/assets/image_checks.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -96,6 +96,38 @@ TEST(JpegTables, OtherFormatsAndTruncatedHeadersPass) {
     std::string png = "\x89PNG" + std::string("\xFF\xC4\x00\x20\x00", 5) + std::string(16, '\x40');
     EXPECT_TRUE(JpegHuffmanTablesFit(png, error));
     EXPECT_TRUE(error.empty());
+}
+
+std::string EncodePngRgba(int w, int h) {
+    std::vector<unsigned char> px(static_cast<size_t>(w * h * 4), 0x7f);
+    std::string out;
+    stbi_write_png_to_func(
+        [](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size); },
+        &out, w, h, 4, px.data(), w * 4);
+    return out;
+}
+
+// A data chunk claiming 1.3 GB in a 100-byte file used to have its buffer grown to that
+// size before its bytes were read.
+TEST(PngChunks, ChunksClaimingMoreThanTheFileHoldsAreRefused) {
+    const std::string good = EncodePngRgba(12, 8);
+    const size_t iend = good.find("IEND") - 4;
+    const std::string forged = good.substr(0, iend) + std::string("\x4d\x41\x54\x3d", 4) + "IDAT" + "x^cd" + good.substr(iend);
+    struct {
+        const char* what;
+        std::string bytes;
+        bool refused;
+    } cases[] = {
+        {"sound file", good, false},
+        {"data chunk claiming 1.3 GB", forged, true},
+        {"cut inside the data chunk", good.substr(0, good.find("IDAT") + 10), true},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        auto image = asset_store_detail::DecodeImage(c.bytes, 8192, error);
+        EXPECT_EQ(!image, c.refused) << c.what << ": " << error;
+        EXPECT_EQ(error.find("more than the") != std::string::npos, c.refused) << c.what << ": " << error;
+    }
 }
 
 // Content images are PNG and JPEG; every other format is refused before any pixel is made.
