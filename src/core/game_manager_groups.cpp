@@ -35,7 +35,7 @@ Item* GameManager::GetNextItem() const {
         bool shown = false;
         if (menu)
             for (const auto& slot : menu->uiItems)
-                if (UiItem* s = slot.get(); s && s->sprite() == it->menuIcon) shown = true;
+                if (UiItem* s = slot.get(); s && s->sprite() == it->menuIcon.get()) shown = true;
         if (!shown) return it;
     }
     return nullptr;

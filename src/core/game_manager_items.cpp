@@ -1,4 +1,5 @@
 // Level controller: items built from element names, tap resolution, collection, the hint.
+#include <array>
 #include <charconv>
 #include <unordered_map>
 
@@ -88,14 +89,23 @@ void GameManager::AddItemComponent(sk::Node* levelRoot) {
     }
 }
 
-bool GameManager::ItemCanPress(const Item& item) const {
-    GameMenu* menu = GameMenu::Instance();
-    if (!menu || !item.menuIcon) return false;
-    for (const auto& slot : menu->uiItems)
-        if (UiItem* s = slot.get())
-            if (s->sprite() == item.menuIcon) return true;
-    return false;
+namespace {
+// The sprites the three strip slots show, read once per tap.
+std::array<const sk::Sprite*, 3> ShownSprites() {
+    std::array<const sk::Sprite*, 3> shown{};
+    if (GameMenu* menu = GameMenu::Instance())
+        for (size_t i = 0; i < shown.size(); ++i)
+            if (UiItem* s = menu->uiItems[i].get()) shown[i] = s->sprite();
+    return shown;
 }
+
+bool Shows(const std::array<const sk::Sprite*, 3>& shown, const Item& item) {
+    const sk::Sprite* icon = item.menuIcon.get();
+    return icon && (shown[0] == icon || shown[1] == icon || shown[2] == icon);
+}
+}  // namespace
+
+bool GameManager::ItemCanPress(const Item& item) const { return Shows(ShownSprites(), item); }
 
 bool GameManager::CanNotTouch() const {
     if (gameState != GameState::GAME_PLAY) return true;
@@ -109,10 +119,11 @@ void GameManager::CheckItemClick(const sk::PointerEventData& eventData) {
     if (CanNotTouch()) return;
     const int before = clickCount;
     const sk::Vec2 point = eventData.position;
+    const auto shown = ShownSprites();
     bool hit = false;
     for (const auto& ref : items) {
         Item* it = ref.get();
-        if (!it || it->isCollected || !ItemCanPress(*it)) continue;
+        if (!it || it->isCollected || !Shows(shown, *it)) continue;
         if (it->GetRect().Contains(it->node()->InverseTransformPoint(point))) {
             CollectItem(*it);
             ++clickCount;

@@ -164,13 +164,13 @@ void GameMenu::CreateFlyIcon(Item& item) {
 
 UiItem* GameMenu::GetUiItem(const sk::SpritePtr& sprite) const {
     for (const auto& ref : uiItems)
-        if (UiItem* s = ref.get(); s && s->sprite() == sprite) return s;
+        if (UiItem* s = ref.get(); s && s->sprite() == sprite.get()) return s;
     return nullptr;
 }
 
 int GameMenu::GetItemMenuPosition(const Item& item) const {
     for (size_t i = 0; i < uiItems.size(); ++i)
-        if (UiItem* s = uiItems[i].get(); s && s->sprite() == item.menuIcon) return static_cast<int>(i);
+        if (UiItem* s = uiItems[i].get(); s && s->sprite() == item.menuIcon.get()) return static_cast<int>(i);
     return -1;
 }
 

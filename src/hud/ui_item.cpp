@@ -16,9 +16,9 @@ void UiItem::RemapReferences(const sk::CloneMap& m) {
     m.Remap(imageDuigou);
 }
 
-sk::SpritePtr UiItem::sprite() const {
+const sk::Sprite* UiItem::sprite() const {
     sk::Image* icon = menuIcon.get();
-    return icon ? icon->sprite : nullptr;
+    return icon ? icon->sprite.get() : nullptr;
 }
 
 void UiItem::SetSprite(sk::SpritePtr sprite) {

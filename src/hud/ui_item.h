@@ -10,7 +10,8 @@ public:
     bool finished = false;
     float initScale = 1.1f;
 
-    [[nodiscard]] sk::SpritePtr sprite() const;
+    // The sprite the icon shows (identity only; null when none).
+    [[nodiscard]] const sk::Sprite* sprite() const;
     // Shows a new item: icon at native size and initScale, opaque; pops the slot in (0.25 s).
     void SetSprite(sk::SpritePtr sprite);
     // The found animation (0.8 s); at its end `finished` is set and the level controller

@@ -42,6 +42,8 @@ struct LevelSpec {
     std::vector<ItemSpec> items;
     int picturePixels[2] = {4, 4};  // size of the PNGs behind the sprites
     int itemPixels[2] = {128, 4};
+    std::string pictureName = "picture.png";
+    std::string pictureBytes;  // replaces the plain PNG when set (e.g. a photo-like JPEG)
 };
 // 3 groups of 3 items, item (g, i) at ((i - 2) * 300, (g - 2) * 300), 100 x 100.
 LevelSpec GridLevel(int psb, float width = 2400, float spacing = 300);

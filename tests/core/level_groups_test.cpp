@@ -62,7 +62,7 @@ TEST(Groups, TakingTheRewardRefillsHeartsAdvancesSavesAndFillsTheStrip) {
     EXPECT_EQ(g.gm().currentGroup, 2);
     EXPECT_EQ(DataManager::GetGameGroup(), 2);
     GameMenu* menu = GameMenu::Instance();
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(menu->uiItems[static_cast<size_t>(i)]->sprite(), g.FindItem(2, i + 1)->menuIcon);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(menu->uiItems[static_cast<size_t>(i)]->sprite(), g.FindItem(2, i + 1)->menuIcon.get());
     EXPECT_EQ(g.gm().GetProgressText(), "0/3");
     EXPECT_FALSE(g.gm().CanNotTouch());
 }
@@ -94,7 +94,7 @@ TEST(Save, ResumeStartsAtTheSavedGroupWithEarlierGroupsGoneAndFullHearts) {
         EXPECT_TRUE(g.FindItem(1, i)->isCollected);
         EXPECT_FALSE(g.FindItem(1, i)->node()->activeSelf());
     }
-    EXPECT_EQ(GameMenu::Instance()->uiItems[0]->sprite(), g.FindItem(2, 1)->menuIcon);
+    EXPECT_EQ(GameMenu::Instance()->uiItems[0]->sprite(), g.FindItem(2, 1)->menuIcon.get());
     EXPECT_EQ(gm.GetCollectedCount(), 3);
     EXPECT_EQ(gm.GetProgressText(), "0/3");
 }

@@ -36,7 +36,7 @@ TEST(LevelLoad, SetUpBuildsSortedItemsFitsPictureAndShowsTheHud) {
     GameMenu* menu = GameMenu::Instance();
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->node()->activeInHierarchy());
-    EXPECT_EQ(menu->uiItems[2]->sprite(), g.FindItem(2, 1)->menuIcon);
+    EXPECT_EQ(menu->uiItems[2]->sprite(), g.FindItem(2, 1)->menuIcon.get());
     EXPECT_EQ(menu->lbHP->text, "5");
     EXPECT_EQ(gm.GetProgressText(), "0/2");
 }

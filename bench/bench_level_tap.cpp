@@ -1,0 +1,151 @@
+// A tap on a level of 200 items, hit and miss, through the level controller's resolution,
+// beside a floor: the same point-in-box tests over a flat array of precomputed
+// world-to-item transforms and boxes.
+// GCC 12 at -O3 reports a false -Wrestrict inside std::string concatenation (its bug 105329).
+#pragma GCC diagnostic ignored "-Wrestrict"
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+
+#include "core/fixture.cpp"  // NOLINT: the headless level fixture, compiled into this program
+#include "core/game_manager.h"
+#include "core/item.h"
+#include "core/png.cpp"  // NOLINT
+#include "platform/input/pointer.h"
+
+namespace {
+
+constexpr int kGroups = 10, kPerGroup = 20;
+
+coretest::LevelSpec BigLevel() {
+    coretest::LevelSpec s;
+    s.psb = 3;
+    s.itemPixels[0] = 2048;
+    s.itemPixels[1] = 8;
+    for (int g = 1; g <= kGroups; ++g)
+        for (int i = 1; i <= kPerGroup; ++i)
+            s.items.push_back({g, i, -1100.0f + static_cast<float>(i - 1) * 115, -630.0f + static_cast<float>(g - 1) * 140, 60, 60});
+    return s;
+}
+
+struct Level {
+    coretest::Game game{true, [](coretest::Game& g) { coretest::WriteLevel(g.content, BigLevel()); }};
+    Level() {
+        if (!game.Load(3)) std::fprintf(stderr, "level did not load\n");
+    }
+};
+
+Level& Shared() {
+    static Level level;
+    return level;
+}
+
+void BM_TapHit(benchmark::State& state) {
+    Level& l = Shared();
+    GameManager& gm = l.game.gm();
+    Item* target = l.game.FindItem(1, 3);  // the third listed item
+    sk::PointerEventData e;
+    e.position = target->node()->position().xy();
+    for (auto _ : state) {
+        gm.CheckItemClick(e);
+        state.PauseTiming();
+        if (!target->isCollected) state.SkipWithError("the tap missed");
+        l.game.Step();  // runs the collection step once
+        target->isCollected = false;
+        target->node()->SetActive(true);
+        gm.clickCount = 0;
+        l.game.audio.effects.clear();
+        state.ResumeTiming();
+    }
+}
+
+void BM_TapMiss(benchmark::State& state) {
+    Level& l = Shared();
+    GameManager& gm = l.game.gm();
+    sk::PointerEventData e;
+    e.position = {1000, 1650};  // inside the view, between items
+    for (auto _ : state) {
+        gm.CheckItemClick(e);
+        state.PauseTiming();
+        if (gm.HP != 4) state.SkipWithError("the tap did not miss");
+        gm.HP = 5;
+        gm.clickCount = 0;
+        l.game.Step();
+        l.game.audio.effects.clear();
+        state.ResumeTiming();
+    }
+}
+
+struct FlatBox {
+    sk::Affine toLocal;
+    sk::Rect box;
+};
+
+std::vector<FlatBox> Flat() {
+    std::vector<FlatBox> out;
+    for (const auto& ref : Shared().game.gm().items)
+        if (Item* it = ref.get()) out.push_back({it->node()->WorldToLocal(), it->GetRect()});
+    return out;
+}
+
+int FirstHit(const std::vector<FlatBox>& boxes, sk::Vec2 p) {
+    for (size_t i = 0; i < boxes.size(); ++i)
+        if (boxes[i].box.Contains(boxes[i].toLocal.Apply(p))) return static_cast<int>(i);
+    return -1;
+}
+
+void BM_FloorFlatHit(benchmark::State& state) {
+    const std::vector<FlatBox> boxes = Flat();
+    const sk::Vec2 p = Shared().game.FindItem(1, 3)->node()->position().xy();
+    for (auto _ : state) {
+        state.PauseTiming();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(FirstHit(boxes, p));
+    }
+}
+
+void BM_FloorFlatMiss(benchmark::State& state) {
+    const std::vector<FlatBox> boxes = Flat();
+    for (auto _ : state) {
+        state.PauseTiming();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(FirstHit(boxes, {1000, 1650}));
+    }
+}
+
+BENCHMARK(BM_TapHit);
+BENCHMARK(BM_FloorFlatHit);
+BENCHMARK(BM_TapMiss);
+BENCHMARK(BM_FloorFlatMiss);
+
+// Prints each tap as a ratio of its floor after the table (the floors pause and resume the
+// timer as the taps do, so both carry the same timer overhead).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        auto ratio = [&](const char* a, const char* b) {
+            if (times_[b] > 0) std::printf("%s / %s: %.2f\n", a, b, times_[a] / times_[b]);
+        };
+        ratio("BM_TapHit", "BM_FloorFlatHit");
+        ratio("BM_TapMiss", "BM_FloorFlatMiss");
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
