@@ -1,5 +1,6 @@
 #include "core/level_hooks.h"
 
+#include "ads/ads_manager.h"
 #include "platform/core/log.h"
 
 LevelHooks& LevelHooks::Current() {
@@ -12,6 +13,10 @@ void LevelHooks::ShowInterstitial(std::function<void()> done) {
         Current().showInterstitial(std::move(done));
         return;
     }
+    if (AdsManager* ads = AdsManager::instance.get()) {
+        ads->ShowInterstitial(std::move(done));
+        return;
+    }
     if (done) done();
 }
 
@@ -20,9 +25,17 @@ void LevelHooks::ShowRewarded(std::function<void()> onClose, std::function<void(
         Current().showRewarded(std::move(onClose), std::move(onReward));
         return;
     }
+    if (AdsManager* ads = AdsManager::instance.get()) {
+        ads->ShowRewarded(std::move(onClose), std::move(onReward));
+        return;
+    }
     sk::LogInfo("ShowRewarded: no ads manager, no video");
 }
 
 void LevelHooks::ShowBanner() {
-    if (Current().showBanner) Current().showBanner();
+    if (Current().showBanner) {
+        Current().showBanner();
+        return;
+    }
+    if (AdsManager* ads = AdsManager::instance.get()) ads->ShowBanner();
 }

@@ -1,8 +1,8 @@
 #pragma once
-// Calls of the level flow into the ads manager, which another part of the game supplies.
-// The app (or a test) sets these; unset, an interstitial request runs its completion at
-// once (as when no ad is shown), a rewarded request shows nothing and runs no callback, and
-// the banner does nothing.
+// Calls of the level flow into the ads manager. A hook that is set (tests, tools) takes the
+// call; otherwise it goes to AdsManager, and without one an interstitial request runs its
+// completion at once (as when no ad is shown), a rewarded request shows nothing and runs no
+// callback, and the banner does nothing.
 #include <functional>
 
 struct LevelHooks {
