@@ -2,12 +2,14 @@
 // The miss marker: placed at the tap point and shown with its "show" animation. Authored
 // inactive in the scene.
 #include "platform/scene/component.h"
+#include "platform/tween/tween_manager.h"
 
 class ErrorTip : public sk::ComponentT<ErrorTip> {
 public:
-    // Activates the marker and restarts its appearance (a pop of 0.3 s, then it hides).
+    // Activates the marker and restarts its appearance (a pop of 0.25 s and a hold; hidden
+    // again 0.6 s after the show).
     void Show();
 
 private:
-    int shows_ = 0;
+    sk::TweenHandle anim_;
 };

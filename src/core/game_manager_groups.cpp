@@ -1,7 +1,6 @@
 // Level controller: groups, refill of the target strip, stage completion, in-level save.
 #include "core/game_manager.h"
 #include "core/item.h"
-#include "core/level_anim.h"
 #include "core/outside_calls.h"
 #include "data/data_manager.h"
 #include "hud/game_menu.h"
@@ -12,6 +11,7 @@
 #include "rewards/small_box.h"
 #include "shell/audio_manager.h"
 #include "shell/ui_manager.h"
+#include "platform/tween/tween.h"
 
 int GameManager::GetCollectedCount() const {
     int n = 0;
@@ -67,49 +67,6 @@ void GameManager::CheckGroupFinish() {
     SaveGame();
 }
 
-namespace {
-// The gift's flight from the end of the stage track to the middle of the screen, where the
-// stage reward dialog opens around it.
-sk::Routine GiftFlight(sk::Ref<sk::Node> gift, int stage) {
-    auto scaleTo = [gift](sk::Vec3 to, float duration, AnimEase ease) {
-        sk::Vec3 from = gift ? gift->localScale : to;
-        return Animate(duration, ease, [gift, from, to](float t) {
-            if (!gift) return false;
-            gift->localScale = sk::Vec3::Lerp(from, to, t);
-            return true;
-        });
-    };
-    // A move and a scale together; the step lasts as long as the longer of the two.
-    auto moveAndScale = [gift](sk::Vec2 pos, float moveTime, AnimEase moveEase, sk::Vec3 scale, float scaleTime,
-                               AnimEase scaleEase) {
-        sk::Vec2 fromPos = gift ? gift->anchoredPosition : pos;
-        sk::Vec3 fromScale = gift ? gift->localScale : scale;
-        float total = std::max(moveTime, scaleTime);
-        return Animate(total, AnimEase::Linear, [=](float t) {
-            if (!gift) return false;
-            float elapsed = t * total;
-            float tm = moveTime > 0 ? std::min(1.0f, elapsed / moveTime) : 1.0f;
-            float ts = scaleTime > 0 ? std::min(1.0f, elapsed / scaleTime) : 1.0f;
-            gift->anchoredPosition = sk::Vec2::Lerp(fromPos, pos, ApplyEase(moveEase, tm));
-            gift->localScale = sk::Vec3::Lerp(fromScale, scale, ApplyEase(scaleEase, ts));
-            return true;
-        });
-    };
-    co_await scaleTo({1.2f, 1.2f, 1.2f}, 0.15f, AnimEase::OutQuad);
-    co_await scaleTo({1, 1, 1}, 0.15f, AnimEase::OutQuad);
-    co_await sk::Wait(0.1f);
-    calls::Audio(&AudioManager::clipBoxFly);
-    co_await moveAndScale({0, 0}, 0.6f, AnimEase::InBack, {1.5f, 1.5f, 1.5f}, 0.6f, AnimEase::InCirc);
-    co_await moveAndScale({0, 150}, 0.3f, AnimEase::OutQuad, {3, 3.5f, 1.5f}, 0.3f, AnimEase::OutQuad);
-    if (GameManager* gm = GameManager::Instance()) gm->ShowSmallBox(stage);
-    sk::Vec3 squash = gift ? gift->localScale : sk::Vec3{3, 3.5f, 1.5f};
-    squash.y = 2.5f;
-    co_await moveAndScale({0, -50}, 0.15f, AnimEase::InCirc, squash, 0.2f, AnimEase::OutQuad);
-    sk::Destroy(gift.get());
-    if (UIManager* ui = UIManager::Instance())
-        if (SmallBox* box = ui->smallBox.get()) box->ShowCoin();
-}
-}  // namespace
 
 void GameManager::CheckShowSmallBox() {
     if (GroupCount() - 1 < currentGroup) return;
@@ -131,7 +88,29 @@ void GameManager::CheckShowSmallBox() {
     copy->SetPosition(icon->position());
     copy->SetActive(true);
     if (box) box->HideCoin();
-    sk::Engine::Get().routines.Start(sk::Ref<sk::Node>(copy), GiftFlight(copy, currentGroup));
+    // The gift swells, flies to the middle of the screen, opens into the stage reward dialog
+    // and squashes away as the coins pop in.
+    const int stage = currentGroup;
+    sk::Ref<sk::Node> gift = copy;
+    sk::Sequence(copy)
+        .Append(sk::ScaleTo(copy, 1.2f, 0.15f))
+        .Append(sk::ScaleTo(copy, 1.0f, 0.15f))
+        .AppendInterval(0.1f)
+        .AppendCallback([] { calls::Audio(&AudioManager::clipBoxFly); })
+        .Append(sk::MoveAnchoredTo(copy, {0, 0}, 0.6f).SetEase(sk::Ease::InBack))
+        .Join(sk::ScaleTo(copy, 1.5f, 0.6f).SetEase(sk::Ease::InCirc))
+        .Append(sk::MoveAnchoredTo(copy, {0, 150}, 0.3f))
+        .Join(sk::ScaleTo(copy, sk::Vec3{3, 3.5f, 1.5f}, 0.3f))
+        .AppendCallback([stage] {
+            if (GameManager* gm = GameManager::Instance()) gm->ShowSmallBox(stage);
+        })
+        .Append(sk::MoveAnchoredTo(copy, {0, -50}, 0.15f).SetEase(sk::Ease::InCirc))
+        .Join(sk::ScaleTo(copy, sk::Vec3{3, 2.5f, 1.5f}, 0.2f))
+        .AppendCallback([gift] {
+            sk::Destroy(gift.get());
+            if (UIManager* ui = UIManager::Instance())
+                if (SmallBox* b = ui->smallBox.get()) b->ShowCoin();
+        });
 }
 
 void GameManager::ShowSmallBox(int stage) {

@@ -1,7 +1,7 @@
 // Level controller: hearts and losing, the win and its sequence.
 #include "core/dialog_lose.h"
 #include "core/game_manager.h"
-#include "core/level_anim.h"
+#include "platform/tween/tween.h"
 #include "core/level_hooks.h"
 #include "core/outside_calls.h"
 #include "data/data_manager.h"
@@ -103,20 +103,15 @@ void GameManager::LaunchFirework() {
     rocket->SetUniformScale(1);
     rocket->anchoredPosition = {static_cast<float>(sk::Rand().Range(-520, 520)),
                                 static_cast<float>(sk::Rand().Range(-210, 320))};
-    const float fromY = rocket->anchoredPosition.y;
     sk::Ref<sk::Node> ref = rocket;
     sk::Ref<Pool> poolRef = pool;
-    StartAnim(rocket, 2.0f, AnimEase::OutQuad, [ref, poolRef, fromY](float t) {
+    sk::MoveAnchoredTo(rocket, rocket->anchoredPosition + sk::Vec2{0, 2000}, 2.0f).OnComplete([ref, poolRef] {
         sk::Node* n = ref.get();
-        if (!n) return false;
-        n->anchoredPosition.y = fromY + 2000 * t;
-        if (t >= 1) {
-            if (Pool* p = poolRef.get())
-                p->Return(n);
-            else
-                sk::Destroy(n);
-        }
-        return true;
+        if (!n) return;
+        if (Pool* p = poolRef.get())
+            p->Return(n);
+        else
+            sk::Destroy(n);
     });
 }
 
@@ -139,34 +134,10 @@ sk::Routine GameManager::OnInterstitlalClose() {
 
     GameMenu* menu = GameMenu::Instance();
     if (menu) {
-        if (sk::Image* dog = menu->skeleton.get()) {
-            sk::Ref<sk::Image> img = dog;
-            const float from = dog->color.a;
-            StartAnim(menu->node(), 0.3f, AnimEase::OutQuad, [img, from](float t) {
-                if (!img) return false;
-                img->color.a = sk::Lerp(from, 0, t);
-                return true;
-            });
-        }
-        if (sk::CanvasGroup* g = menu->canvasGroup.get()) {
-            sk::Ref<sk::CanvasGroup> group = g;
-            const float from = g->alpha;
-            StartAnim(menu->node(), 1.0f, AnimEase::OutQuad, [group, from](float t) {
-                if (!group) return false;
-                group->alpha = sk::Lerp(from, 0, t);
-                return true;
-            });
-        }
+        if (sk::Image* dog = menu->skeleton.get()) sk::FadeImage(dog, 0, 0.3f);
+        if (sk::CanvasGroup* g = menu->canvasGroup.get()) sk::FadeGroup(g, 0, 1.0f);
     }
-    if (sk::CanvasGroup* g = levelRootCanvasGroup.get()) {
-        sk::Ref<sk::CanvasGroup> group = g;
-        const float from = g->alpha;
-        StartAnim(g->node(), 1.0f, AnimEase::OutQuad, [group, from](float t) {
-            if (!group) return false;
-            group->alpha = sk::Lerp(from, 0, t);
-            return true;
-        });
-    }
+    if (sk::CanvasGroup* g = levelRootCanvasGroup.get()) sk::FadeGroup(g, 0, 1.0f);
     UIManager* ui = UIManager::Instance();
     if (ui) ui->ShowDialogWin(shot);
     if (DataManager::GetCompleteCount() == 2) {

@@ -1,7 +1,7 @@
 #include "core/item.h"
 
 #include "core/game_manager.h"
-#include "core/level_anim.h"
+#include "platform/tween/tween.h"
 #include "platform/assets/asset_loader.h"
 #include "platform/registry/services.h"
 
@@ -38,13 +38,7 @@ void Item::OnCollect() {
     float delay = 0;
     if (sk::Image* img = itemImage.get(); img && img->fillAmount < 1) {
         delay = 0.5f;
-        sk::Ref<sk::Image> ref = img;
-        const float from = img->fillAmount;
-        StartAnim(node(), 0.5f, AnimEase::OutQuad, [ref, from](float t) {
-            if (!ref) return false;
-            ref->fillAmount = sk::Lerp(from, 1, t);
-            return true;
-        });
+        sk::FillTo(img, 1, 0.5f);
     }
     if (GameManager* gm = GameManager::Instance()) gm->StartRoutine(gm->OnItemCollected(this, delay));
 }

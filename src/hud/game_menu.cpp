@@ -2,7 +2,7 @@
 
 #include "core/game_manager.h"
 #include "core/item.h"
-#include "core/level_anim.h"
+#include "platform/tween/tween.h"
 #include "core/level_hooks.h"
 #include "data/config_manager.h"
 #include "data/data_manager.h"
@@ -107,18 +107,14 @@ void GameMenu::SyncHP() {
 void GameMenu::ShakeHeart() {
     sk::Image* heart = imageHeart.get();
     if (!heart) return;
-    sk::Ref<sk::Node> icon = heart->node();
+    sk::Node* icon = heart->node();
+    sk::Ref<sk::Node> ref = icon;
     const sk::Vec3 rest = heartPos;
-    // Six moves of 0.1 s along world x: +15, back, +15, back, +7, back; then exactly at rest.
-    StartAnim(node(), 0.6f, AnimEase::Linear, [icon, rest](float t) {
-        sk::Node* n = icon.get();
-        if (!n) return false;
-        static constexpr float offsets[7] = {0, 15, 0, 15, 0, 7, 0};
-        const float at = t * 6;
-        const int step = std::min(5, static_cast<int>(at));
-        const float x = sk::Lerp(offsets[step], offsets[step + 1], ApplyEase(AnimEase::OutQuad, at - static_cast<float>(step)));
-        n->SetPosition(t >= 1 ? rest : sk::Vec3{rest.x + x, rest.y, rest.z});
-        return true;
+    // Six moves of 0.1 s along world x, always to the right; the icon ends exactly at rest.
+    sk::Sequence seq(icon);
+    for (float offset : {15.0f, 0.0f, 15.0f, 0.0f, 7.0f, 0.0f}) seq.Append(sk::MoveXTo(icon, rest.x + offset, 0.1f));
+    seq.AppendCallback([ref, rest] {
+        if (ref) ref->SetPosition(rest);
     });
 }
 

@@ -2,6 +2,7 @@
 // One slot of the HUD's target strip. A slot shows an item when its icon image shows that
 // item's menuIcon sprite (the very object).
 #include "platform/scene/graphics.h"
+#include "platform/tween/tween_manager.h"
 
 class UiItem : public sk::ComponentT<UiItem> {
 public:
@@ -26,5 +27,5 @@ protected:
     void Awake() override { Bind(); }
 
 private:
-    int generation_ = 0;  // a newer SetSprite or SetFinished supersedes a running animation
+    sk::TweenHandle anim_;  // a newer SetSprite or SetFinished supersedes the running one
 };

@@ -1,7 +1,7 @@
 #include "rewards/small_box.h"
 
 #include "core/game_manager.h"
-#include "core/level_anim.h"
+#include "platform/tween/tween.h"
 #include "data/data_manager.h"
 #include "hud/game_menu.h"
 #include "shell/audio_manager.h"
@@ -34,12 +34,7 @@ void SmallBox::ShowCoin() {
     if (!c) return;
     c->SetActive(true);
     c->SetUniformScale(0);
-    sk::Ref<sk::Node> ref = c;
-    StartAnim(c, 0.25f, AnimEase::OutBack, [ref](float t) {
-        if (!ref) return false;
-        ref->SetUniformScale(1.2f * t);
-        return true;
-    });
+    sk::ScaleTo(c, 1.2f, 0.25f).SetEase(sk::Ease::OutBack);
     if (AudioManager* a = AudioManager::Instance()) a->PlayAudio(a->clipBoxOpen);
 }
 

@@ -1,6 +1,6 @@
 #include "shell/dialog.h"
 
-#include "core/level_anim.h"
+#include "platform/tween/tween.h"
 
 void Dialog::Awake() {
     if (!contentRoot) contentRoot = node()->FindChild("Content");
@@ -13,22 +13,12 @@ void Dialog::Show(float time) {
     node()->SetActive(true);
     if (sk::Node* content = contentRoot.get()) {
         content->SetUniformScale(0);
-        sk::Ref<sk::Node> ref = content;
-        StartAnim(node(), time, AnimEase::OutBack, [ref](float t) {
-            if (!ref) return false;
-            ref->SetUniformScale(t);
-            return true;
-        });
+        sk::ScaleTo(content, 1, time).SetEase(sk::Ease::OutBack);
     }
     if (sk::Image* black = blackImage.get()) {
         const float target = black->color.a;
         black->color.a = 0;
-        sk::Ref<sk::Image> ref = black;
-        StartAnim(node(), time, AnimEase::OutQuad, [ref, target](float t) {
-            if (!ref) return false;
-            ref->color.a = target * t;
-            return true;
-        });
+        sk::FadeImage(black, target, time);
     }
 }
 

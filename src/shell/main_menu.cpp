@@ -1,7 +1,7 @@
 #include "shell/main_menu.h"
 
 #include "core/game_manager.h"
-#include "core/level_anim.h"
+#include "platform/tween/tween.h"
 #include "data/data_manager.h"
 #include "platform/scene/graphics.h"
 
@@ -26,12 +26,8 @@ void MainMenu::PlayAnim(const std::string& name) {
     if (name != "in") return;
     sk::CanvasGroup* g = node()->GetComponent<sk::CanvasGroup>();
     if (!g) return;
-    sk::Ref<sk::CanvasGroup> ref = g;
-    StartAnim(node(), 0.3f, AnimEase::OutQuad, [ref](float t) {
-        if (!ref) return false;
-        ref->alpha = t;
-        return true;
-    });
+    g->alpha = 0;
+    sk::FadeGroup(g, 1, 0.3f);
 }
 
 void MainMenu::FlushCoin() {
