@@ -16,6 +16,7 @@
 #include "data/config_manager.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/scene/texture.h"
 #include "telemetry/log_manager.h"
 #include "telemetry/ls_event_manager.h"
 
@@ -132,11 +133,20 @@ void FakeHttp::Pump() {
     for (auto& [cb, r] : batch) cb(r);
 }
 
-Game::Game(bool tutorialFinished, std::function<void(Game&)> beforeBoot) : saved_(sk::Svc()) {
+Game::Game(bool tutorialFinished, std::function<void(Game&)> beforeBoot, std::filesystem::path bundled)
+    : saved_(sk::Svc()) {
+    // Sprites are cached per process by name; another test's images of the same names
+    // must not stand in for this content's.
+    sk::SpriteCache::Get().Clear();
     static std::atomic<int> n{0};
     dir = std::filesystem::temp_directory_path() / ("sk_core_" + std::to_string(::getpid()) + "_" + std::to_string(n++));
     std::filesystem::remove_all(dir);
-    content = dir / "server";
+    content = bundled.empty() ? dir / "server" : bundled;
+    if (bundled.empty()) WriteContent();
+    Boot(tutorialFinished, std::move(beforeBoot), !bundled.empty());
+}
+
+void Game::WriteContent() {
     for (int psb = 1; psb <= 4; ++psb) WriteLevel(content, GridLevel(psb));
     WriteLevel(content, GridLevel(5, 1000, 250));
     LevelSpec overlap;
@@ -158,6 +168,9 @@ Game::Game(bool tutorialFinished, std::function<void(Game&)> beforeBoot) : saved
         CollectSprites(json::parse(ss.str()), sprites);
     }
     for (const std::string& s : sprites) WriteFile(content / s, SolidPng(4, 4, 0xffffffff));
+}
+
+void Game::Boot(bool tutorialFinished, std::function<void(Game&)> beforeBoot, bool bundled) {
 
     sk::SetLogSink([this](sk::LogLevel, std::string_view line) { log.emplace_back(line); });
     sk::SetClock(&clock);
@@ -167,9 +180,10 @@ Game::Game(bool tutorialFinished, std::function<void(Game&)> beforeBoot) : saved
         RegisterCoreComponents();
         registered = true;
     }
-    settings.contentUrl = "http://content.test";
+    if (!bundled) settings.contentUrl = "http://content.test";
     http = std::make_unique<FakeHttp>(content);
-    store = std::make_unique<sk::AssetStore>(sk::AssetStoreOptions{dir / "bundle", dir / "data", settings.contentUrl}, http.get());
+    store = std::make_unique<sk::AssetStore>(
+        sk::AssetStoreOptions{bundled ? content : dir / "bundle", dir / "data", settings.contentUrl}, http.get());
     loader = std::make_unique<sk::AssetLoader>(*store);
     sk::Services& svc = sk::Svc();
     svc = sk::Services{};

@@ -69,7 +69,10 @@ private:
 
 class Game {
 public:
-    explicit Game(bool tutorialFinished = true, std::function<void(Game&)> beforeBoot = {});
+    // With `bundled` set, plays that content root (e.g. the generated content) from disk
+    // instead of the hand-made tree.
+    explicit Game(bool tutorialFinished = true, std::function<void(Game&)> beforeBoot = {},
+                  std::filesystem::path bundled = {});
     ~Game();
 
     // Runs frames of 0.1 s.
@@ -114,6 +117,8 @@ public:
     std::vector<std::pair<std::function<void()>, std::function<void()>>> rewarded;
 
 private:
+    void WriteContent();
+    void Boot(bool tutorialFinished, std::function<void(Game&)> beforeBoot, bool bundled);
     sk::Services saved_;
 };
 

@@ -1,6 +1,8 @@
 // Level set-up and loading through the headless game: fit, hearts, items, caches, failures.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "core/game_manager.h"
 #include "core/item.h"
 #include "data/data_manager.h"
@@ -157,6 +159,17 @@ TEST(Boot, WithoutTheRemoteCatalogueTheBuiltInCopyIsUsedAndTheBootSceneClosesOnc
         EXPECT_EQ(g.engine.scenes.GetScene("LoadScene"), nullptr) << c.tutorialFinished;
         EXPECT_NE(g.engine.scenes.GetScene("GameScene"), nullptr);
     }
+}
+
+TEST(Boot, ARemoteCatalogueWithoutLevelsGivesWayToTheBuiltInCopy) {
+    Game g(true, [](Game& game) {
+        std::ofstream(game.content / "Assets/Resources_moved/ConfigNew_remote.prefab")
+            << R"({"format":1,"root":{"name":"ConfigNew","components":[{"type":"ConfigNew","configTypes":[]}]}})";
+    });
+    EXPECT_TRUE(g.Logged("LoadConfig:: ConfigNew load failed "));
+    EXPECT_EQ(g.gm().LevelCount(), 6);
+    ASSERT_TRUE(g.Load(2));
+    EXPECT_EQ(g.gm().currentLevel, 2);
 }
 
 TEST(Boot, TheDebugSwitchDrawsTheLabel) {

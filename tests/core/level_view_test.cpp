@@ -134,3 +134,18 @@ TEST(LevelView, TheHintGlideEndsAtLeastNinetyNinePointNinePercentOfTheWay) {
         EXPECT_EQ(g.FindItem(1, 1)->targetIcon->tag, "circle");
     }
 }
+
+TEST(LevelView, ATargetCircleArrivingAfterItsItemWasFoundIsDropped) {
+    Game g;
+    ASSERT_TRUE(g.Load(1));
+    g.gm().FindItem(false);  // marks (1,1); the circle is still loading
+    g.Tap(g.ItemScreen(1, 1));
+    ASSERT_TRUE(g.FindItem(1, 1)->isCollected);
+    int pumps = 0;
+    (void)g.PumpUntil([&] { return ++pumps > 100; });
+    g.Step();
+    std::vector<sk::Node*> circles;
+    g.engine.scenes.GetScene("GameScene")->root().FindWithTag("circle", circles);
+    EXPECT_TRUE(circles.empty());
+    EXPECT_EQ(g.FindItem(1, 1)->targetIcon.get(), nullptr);
+}
