@@ -4,6 +4,8 @@
 #include "platform/assets/image_checks.h"
 
 // The one translation unit of sk_services that compiles the stb image reader.
+#include <cstdlib>
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-but-set-variable"
 #pragma GCC diagnostic ignored "-Wsign-compare"
@@ -16,6 +18,12 @@
 // TGA that claims 7198 x 7197 pixels decodes, zero-filled, into 200 MB after seconds of work.
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
+// Zeroed allocations: stb_image 2.27 decodes a JPEG scan with whatever Huffman table its
+// selectors name, and one that no DHT segment defined was left as uninitialised memory,
+// which turned into a read far outside the table. Zeroed, such a table decodes as zeros.
+#define STBI_MALLOC(size) calloc(1, size)
+#define STBI_REALLOC(p, size) realloc(p, size)
+#define STBI_FREE(p) free(p)
 #include <stb_image.h>
 #pragma GCC diagnostic pop
 

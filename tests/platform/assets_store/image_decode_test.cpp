@@ -1,8 +1,11 @@
+// Image decoding on damaged files: each case once made the decoder write or read outside
+// its buffers or allocate far beyond the file, and is now refused or decoded harmlessly.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "jpeg_samples.h"
 #include "platform/assets/asset_store_decode.h"
 #include "platform/assets/image_checks.h"
 
@@ -19,39 +22,36 @@
 namespace sk {
 namespace {
 
-std::string EncodeJpeg(int w, int h) {
-    std::vector<unsigned char> px(static_cast<size_t>(w * h * 3));
-    for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<unsigned char>(i * 37);
+std::string Jpeg16x8() { return std::string(reinterpret_cast<const char*>(kJpeg16x8), kJpeg16x8Size); }
+
+std::string Png12x8() {
+    std::vector<unsigned char> px(12 * 8 * 4, 0x7f);
     std::string out;
-    stbi_write_jpg_to_func(
+    stbi_write_png_to_func(
         [](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size); },
-        &out, w, h, 3, px.data(), 90);
+        &out, 12, 8, 4, px.data(), 12 * 4);
     return out;
 }
 
-// Offset of the first table (its class and slot byte) of the n-th table of the first DHT segment.
+// Offset of the first table (its class and slot byte) of the n-th DHT segment.
 size_t TableOffset(const std::string& jpeg, int n) {
     size_t p = jpeg.find("\xFF\xC4");
+    for (int k = 0; k < n && p != std::string::npos; ++k) p = jpeg.find("\xFF\xC4", p + 2);
     EXPECT_NE(p, std::string::npos);
-    p += 4;
-    for (int k = 0; k < n; ++k) {
-        unsigned codes = 0;
-        for (size_t i = 0; i < 16; ++i) codes += static_cast<unsigned char>(jpeg[p + 1 + i]);
-        p += 17 + codes;
-    }
-    return p;
+    return p + 4;
 }
 
-std::string WithCounts(std::string jpeg, int table, unsigned char each) {
-    const size_t p = TableOffset(jpeg, table);
+std::string WithCounts(std::string jpeg, int segment, unsigned char each) {
+    const size_t p = TableOffset(jpeg, segment);
     for (size_t i = 0; i < 16; ++i) jpeg[p + 1 + i] = static_cast<char>(each);
     return jpeg;
 }
 
 struct Case {
     const char* what;
-    int table;            // -1: the file unchanged
+    int segment;          // DHT segment to edit; -1: the file unchanged
     unsigned char each;   // every one of the sixteen code counts
+    bool fillBytes;       // FF fill bytes before the start marker
     bool refusedAsOversized;
 };
 
@@ -60,15 +60,12 @@ class JpegTables : public ::testing::TestWithParam<Case> {};
 // A table claiming more than 256 codes used to be built past the decoder's fixed arrays.
 TEST_P(JpegTables, OversizedHuffmanTablesAreRefusedBeforeDecoding) {
     const Case& c = GetParam();
-    const std::string good = EncodeJpeg(16, 8);
-    std::string bytes = c.table < 0 ? good : WithCounts(good, c.table, c.each);
-    // The decoder skips FF fill bytes before any marker, the start-of-image marker included.
-    if (std::string(c.what).find("fill bytes") != std::string::npos) bytes.insert(0, 4, '\xFF');
+    std::string bytes = c.segment < 0 ? Jpeg16x8() : WithCounts(Jpeg16x8(), c.segment, c.each);
+    if (c.fillBytes) bytes.insert(0, 4, '\xFF');
     std::string error;
     auto image = asset_store_detail::DecodeImage(bytes, 8192, error);
-    const bool oversized = error.find("Huffman table declares") != std::string::npos;
-    EXPECT_EQ(oversized, c.refusedAsOversized) << c.what << ": " << error;
-    if (c.table < 0) {
+    EXPECT_EQ(error.find("Huffman table declares") != std::string::npos, c.refusedAsOversized) << c.what << ": " << error;
+    if (c.segment < 0) {
         ASSERT_TRUE(image) << error;
         EXPECT_EQ(image->width, 16);
         EXPECT_EQ(image->height, 8);
@@ -79,12 +76,13 @@ TEST_P(JpegTables, OversizedHuffmanTablesAreRefusedBeforeDecoding) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JpegTables,
-                         ::testing::Values(Case{"unchanged", -1, 0, false},
-                                           Case{"first table, 272 codes", 0, 17, true},
-                                           Case{"272 codes behind fill bytes before the start marker", 0, 17, true},
-                                           Case{"second table of the segment, 4080 codes", 1, 255, true},
+                         ::testing::Values(Case{"unchanged", -1, 0, false, false},
+                                           Case{"first table, 272 codes", 0, 17, false, true},
+                                           // The decoder skips fill bytes before any marker, SOI included.
+                                           Case{"272 codes behind fill bytes", 0, 17, true, true},
+                                           Case{"third table, 4080 codes", 2, 255, false, true},
                                            // 256 fits the arrays; the decoder itself refuses these lengths.
-                                           Case{"first table, exactly 256 codes", 0, 16, false}));
+                                           Case{"first table, exactly 256 codes", 0, 16, false, false}));
 
 TEST(JpegTables, OtherFormatsAndTruncatedHeadersPass) {
     std::string error;
@@ -93,27 +91,28 @@ TEST(JpegTables, OtherFormatsAndTruncatedHeadersPass) {
     EXPECT_TRUE(JpegHuffmanTablesFit("", error));
     EXPECT_TRUE(JpegHuffmanTablesFit(std::string("\xFF\xFF\xFF", 3), error));
     // Not a JPEG to the decoder: the same pair inside other data is no table.
-    std::string png = "\x89PNG" + std::string("\xFF\xC4\x00\x20\x00", 5) + std::string(16, '\x40');
+    const std::string png = "\x89PNG" + std::string("\xFF\xC4\x00\x20\x00", 5) + std::string(16, '\x40');
     EXPECT_TRUE(JpegHuffmanTablesFit(png, error));
     EXPECT_TRUE(error.empty());
 }
 
-std::string EncodePngRgba(int w, int h) {
-    std::vector<unsigned char> px(static_cast<size_t>(w * h * 4), 0x7f);
-    std::string out;
-    stbi_write_png_to_func(
-        [](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size); },
-        &out, w, h, 4, px.data(), w * 4);
-    return out;
+// A scan naming a Huffman table that no segment defined used to be decoded with whatever
+// memory the table held, reading far outside it (seen by the sanitizers). Such a table now
+// holds zeros, and the file fails with a clear error.
+TEST(JpegTables, AScanNamingAnUndefinedTableFailsCleanly) {
+    const std::string bytes(reinterpret_cast<const char*>(kJpegUndefinedTable), kJpegUndefinedTableSize);
+    std::string error;
+    EXPECT_FALSE(asset_store_detail::DecodeImage(bytes, 8192, error));
+    EXPECT_EQ(error.rfind("corrupt image: ", 0), 0u) << error;
 }
 
 // A data chunk claiming 1.3 GB in a 100-byte file used to have its buffer grown to that
 // size before its bytes were read.
 TEST(PngChunks, ChunksClaimingMoreThanTheFileHoldsAreRefused) {
-    const std::string good = EncodePngRgba(12, 8);
+    const std::string good = Png12x8();
     const size_t iend = good.find("IEND") - 4;
     const std::string forged = good.substr(0, iend) + std::string("\x4d\x41\x54\x3d", 4) + "IDAT" + "x^cd" + good.substr(iend);
-    struct {
+    const struct {
         const char* what;
         std::string bytes;
         bool refused;
@@ -144,7 +143,7 @@ TEST(ImageFormats, OnlyPngAndJpegDecode) {
         EXPECT_NE(error.find("not a readable image"), std::string::npos) << error;
     }
     std::string error;
-    EXPECT_TRUE(asset_store_detail::DecodeImage(EncodeJpeg(4, 4), 8192, error)) << error;
+    EXPECT_TRUE(asset_store_detail::DecodeImage(Png12x8(), 8192, error)) << error;
 }
 
 }  // namespace
