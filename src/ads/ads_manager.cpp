@@ -1,5 +1,7 @@
 #include "ads/ads_manager.h"
 
+#include "platform/scene/scene_manager.h"
+
 #include <algorithm>
 
 #include "ads/ads_hooks.h"
@@ -54,6 +56,13 @@ AdsManager* AdsManager::Create(sk::Node& node, sk::Node* notice) {
 
 void AdsManager::Awake() {
     instance = this;
+    sk::Node* n = node();
+    if (!Banner) Banner = n->GetComponent<AdmobBanner>();
+    if (!Interstitial) Interstitial = n->GetComponent<AdInterstitial>();
+    if (!Rewarded) Rewarded = n->GetComponent<AdRewarded>();
+    if (!OpenAd) OpenAd = n->GetComponent<AdOpenAd>();
+    if (!noAdMessage && !noAdMessagePath.empty())
+        if (sk::Scene* sc = n->scene()) noAdMessage = sc->Find(noAdMessagePath);
     if (const sk::Settings* s = sk::Svc().settings) interstitialCD = s->interstitialCD;
     if (noDestroy && sk::Engine::Exists()) sk::Engine::Get().scenes.DontDestroyOnLoad(node());
     if (sk::Node* notice = noAdMessage.get())

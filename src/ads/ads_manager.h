@@ -33,6 +33,9 @@ public:
     sk::Ref<AdOpenAd> OpenAd;
     // The no-ad notice: a node with a CanvasGroup, hidden when the manager wakes.
     sk::Ref<sk::Node> noAdMessage;
+    // Scene path of the notice ("Canvas/NoAdMessage"), for managers placed by a scene file;
+    // resolved when the manager wakes, like units left unset, which are taken from its node.
+    std::string noAdMessagePath;
     bool noDestroy = false;
     // Seconds between the close of a full-screen ad and the next interstitial. Taken
     // from the settings (default 10) when the manager wakes.

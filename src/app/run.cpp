@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/app_services.h"
+#include "app/game_setup.h"
 #include "platform/assets/asset_loader.h"
 #include "platform/assets/asset_store.h"
 #include "platform/core/engine.h"
@@ -32,13 +33,18 @@ std::filesystem::path DefaultContentRootFor(const Options& o) {
 
 // Starts the game: the boot scene when the content has one.
 void Boot(Engine& engine, AppServices& svc) {
+    SetUpGame(svc.contentRoot);
     AssetLoader* loader = svc.loader.get();
     engine.scenes.SetSource([loader](const std::string& name, SceneManager::LoadDone done) {
         loader->LoadSceneTree(name, std::move(done));
     });
     std::error_code ec;
     if (std::filesystem::exists(svc.contentRoot / "Scenes" / "LoadScene.scene", ec)) {
-        engine.scenes.LoadScene("LoadScene", LoadSceneMode::Single);
+        // Built-in resources are loaded ahead so the game can place them at once; the boot
+        // scene starts when they are in (a missing one is logged and left out).
+        loader->PreloadResources({"ConfigNew_builtin", "Tutorial", "Prefabs/DialogRate"}, [&engine](bool) {
+            engine.scenes.LoadScene("LoadScene", LoadSceneMode::Single);
+        });
     } else {
         LogInfo("no boot scene in " + svc.contentRoot.string() + ": running an empty scene");
         engine.scenes.CreateScene("Empty");
@@ -62,6 +68,9 @@ int64_t FrameLimit(const Options& o, float dt) {
 
 int RunHeadless(const Options& o, AppServices& svc, sdl::TextRenderer& text) {
     Engine engine;
+    // Simulated time runs far ahead of the disk: each frame first lets the reader finish what
+    // it was given, so a bundled load completes on the next frame, as in a real game at speed.
+    engine.AddFrameHook([&svc](float) { svc.store->WaitForWorker(5.0); });
     HookServices(engine, svc);
     std::unique_ptr<sdl::OffscreenRenderer> offscreen;
     if (!o.screenshot.empty()) {

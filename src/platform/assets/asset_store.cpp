@@ -94,6 +94,8 @@ struct AssetStore::Core {
     std::deque<Job> jobs;  // guarded by mutex
     std::deque<Job> done;  // guarded by mutex
     bool stop = false;     // guarded by mutex
+    int working = 0;       // jobs queued or being read, guarded by mutex
+    std::condition_variable settled;  // a job has moved to `done`
 
     void Start() {
         worker = std::thread([this] { Run(); });
@@ -114,6 +116,7 @@ struct AssetStore::Core {
         {
             std::lock_guard lock(mutex);
             jobs.push_back(std::move(job));
+            ++working;
         }
         wake.notify_one();
     }
@@ -139,7 +142,12 @@ struct AssetStore::Core {
                 jobs.pop_front();
             }
             Work(job);
-            Finish(std::move(job));
+            {
+                std::lock_guard lock(mutex);
+                done.push_back(std::move(job));
+                --working;
+            }
+            settled.notify_all();
         }
     }
 
@@ -281,6 +289,12 @@ bool AssetStore::ClearCache(std::string_view address) {
         return false;
     }
     return true;
+}
+
+bool AssetStore::WaitForWorker(double maxSeconds) {
+    std::unique_lock lock(core_->mutex);
+    return core_->settled.wait_for(lock, std::chrono::duration<double>(maxSeconds),
+                                   [this] { return core_->working == 0 || core_->stop; });
 }
 
 void AssetStore::Pump() {

@@ -72,6 +72,10 @@ public:
 
     // Runs the completions of the fetches finished since the last call.
     void Pump();
+    // Blocks until the worker has read and decoded everything handed to it so far (downloads
+    // still on the network are not waited for), or `maxSeconds` passed; true when settled.
+    // Headless runs call it each frame, so a local load completes on the next frame.
+    bool WaitForWorker(double maxSeconds);
 
     // An address must be a relative path of plain segments: not empty, no leading or
     // doubled "/", no "." or ".." segment, no backslash, NUL or other control character.

@@ -1,0 +1,3 @@
+#pragma once
+// Makes the event hub, the game-log sender and the push listener placeable by scene files.
+void RegisterTelemetryComponents();
