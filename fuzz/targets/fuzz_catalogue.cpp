@@ -1,5 +1,7 @@
 // The level catalogue (the ConfigNew prefab) as the boot reads it: the prefab with every
-// game component registered, then the playability check the level controller relies on.
+// game component registered, as the game does at start-up, then the playability check the
+// level controller relies on. Seeds of the game's own prefabs make it reach the readers of
+// the other game components too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -7,18 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "ads/register_ads.h"
 #include "core/register_core.h"
 #include "data/config_new.h"
+#include "i18n/register_i18n.h"
 #include "platform/core/log.h"
 #include "platform/scene/animator.h"
 #include "platform/scene/node.h"
 #include "platform/scene/prefab.h"
 #include "platform/scene/texture.h"
+#include "telemetry/register_telemetry.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     sk::SetLogSink([](sk::LogLevel, std::string_view) {});
     sk::RegisterMotionComponents();
     RegisterCoreComponents();
+    RegisterI18nComponents();
+    RegisterTelemetryComponents();
+    RegisterAdsComponents();
     return 0;
 }
 
