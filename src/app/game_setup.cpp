@@ -3,25 +3,17 @@
 #include <optional>
 #include <string>
 
-#include "ads/register_ads.h"
-#include "core/register_core.h"
 #include "i18n/language_hooks.h"
 #include "i18n/localization.h"
-#include "i18n/register_i18n.h"
 #include "i18n/string_keys.h"
-#include "platform/scene/animator.h"
 #include "shell/audio_manager.h"
-#include "telemetry/register_telemetry.h"
+#include "shell/register_game.h"
 #include "telemetry/telemetry_hooks.h"
 
 namespace sk::app {
 
 void SetUpGame(const std::filesystem::path& contentRoot) {
-    RegisterMotionComponents();
-    RegisterCoreComponents();
-    RegisterI18nComponents();
-    RegisterTelemetryComponents();
-    RegisterAdsComponents();
+    RegisterGameComponents();
     Localization::SetContentRoot(contentRoot);
     TelemetryHooks::Current().languageId = []() -> std::optional<std::string> {
         std::string id = Localization::GetString(kKeyLanguageId);

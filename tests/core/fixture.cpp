@@ -13,6 +13,7 @@
 #include "core/item.h"
 #include "core/level_hooks.h"
 #include "core/register_core.h"
+#include "shell/register_game.h"
 #include "data/config_manager.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -167,6 +168,16 @@ void Game::WriteContent() {
         WriteFile(content / "Scenes" / (std::string(scene) + ".scene"), ss.str());
         CollectSprites(json::parse(ss.str()), sprites);
     }
+    // The screens the scenes place by reference.
+    std::filesystem::path resources = std::filesystem::path(SK_SOURCE_DIR) / "content/resources";
+    for (auto& e : std::filesystem::recursive_directory_iterator(resources)) {
+        if (!e.is_regular_file() || e.path().extension() != ".prefab") continue;
+        std::ifstream in(e.path());
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        WriteFile(content / "Resources" / std::filesystem::relative(e.path(), resources), ss.str());
+        CollectSprites(json::parse(ss.str()), sprites);
+    }
     for (const std::string& s : sprites) WriteFile(content / s, SolidPng(4, 4, 0xffffffff));
 }
 
@@ -177,7 +188,7 @@ void Game::Boot(bool tutorialFinished, std::function<void(Game&)> beforeBoot, bo
     sk::Rand().Seed(7);
     static bool registered = false;
     if (!registered) {
-        RegisterCoreComponents();
+        RegisterGameComponents();
         registered = true;
     }
     if (!bundled) settings.contentUrl = "http://content.test";

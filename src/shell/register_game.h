@@ -1,0 +1,3 @@
+#pragma once
+// Registers every component type the game's scenes and prefabs use (idempotent).
+void RegisterGameComponents();
