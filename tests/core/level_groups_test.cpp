@@ -5,7 +5,7 @@
 #include "core/game_manager.h"
 #include "core/item.h"
 #include "data/data_manager.h"
-#include "fixture.h"
+#include "game_fixture/fixture.h"
 #include "hud/game_menu.h"
 #include "hud/ui_item.h"
 #include "rewards/small_box.h"

@@ -3,7 +3,7 @@
 
 #include "core/dialog_lose.h"
 #include "core/game_manager.h"
-#include "fixture.h"
+#include "game_fixture/fixture.h"
 #include "shell/ui_manager.h"
 
 using coretest::Game;

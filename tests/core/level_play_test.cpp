@@ -7,7 +7,7 @@
 #include "core/game_manager.h"
 #include "core/item.h"
 #include "data/data_manager.h"
-#include "fixture.h"
+#include "game_fixture/fixture.h"
 #include "platform/input/pointer.h"
 #include "rewards/dialog_win.h"
 #include "rewards/small_box.h"

@@ -5,7 +5,7 @@
 #include "core/game_manager.h"
 #include "core/item.h"
 #include "core/tutorial.h"
-#include "fixture.h"
+#include "game_fixture/fixture.h"
 #include "telemetry/ls_event_manager.h"
 
 using coretest::Game;

@@ -4,7 +4,7 @@
 #include "core/game_manager.h"
 #include "core/item.h"
 #include "core/level_move_controller.h"
-#include "fixture.h"
+#include "game_fixture/fixture.h"
 
 using coretest::Game;
 

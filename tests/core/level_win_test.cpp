@@ -3,7 +3,7 @@
 
 #include "core/game_manager.h"
 #include "data/data_manager.h"
-#include "fixture.h"
+#include "game_fixture/fixture.h"
 #include "platform/assets/asset_loader.h"
 #include "rewards/dialog_win.h"
 #include "shell/ui_manager.h"

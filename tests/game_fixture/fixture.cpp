@@ -1,4 +1,4 @@
-#include "fixture.h"
+#include "game_fixture/fixture.h"
 
 #include <unistd.h>
 
