@@ -13,6 +13,7 @@
 #include "platform/curl/curl_http.h"
 #include "platform/headless/headless_frontend.h"
 #include "platform/services/audio.h"
+#include "platform/services/device.h"
 #include "platform/services/prefs.h"
 #include "platform/scene/text_metrics.h"
 #include "platform/scene/texture.h"
@@ -111,6 +112,7 @@ int RunWindow(const Options& o, AppServices& svc, sdl::TextRenderer& text, sdl::
         input = InputFrame{};
         win.PollInput(input);
         engine.SetScreenSize(win.viewSize());
+        if (svc.device) svc.device->SetScreenSize(static_cast<int>(win.viewSize().x), static_cast<int>(win.viewSize().y));
         engine.Step(dt, input);
         engine.BuildDrawList(list);
         win.Render(list);
@@ -145,6 +147,8 @@ int Run(const Options& opts) {
             return 2;
         }
         svc.Publish();
+        // The headless view is the reference canvas at one pixel per unit.
+        svc.device->SetScreenSize(static_cast<int>(Engine::kReferenceWidth), static_cast<int>(Engine::kReferenceHeight));
         rc = RunHeadless(opts, svc, text);
     } else {
         std::unique_ptr<sdl::Window> win = sdl::Window::Create(sdl::WindowOptions{}, &text);
