@@ -1,24 +1,40 @@
 #include "shell/dialog.h"
 
+#include "i18n/localization.h"
+#include "platform/scene/node.h"
 #include "platform/tween/tween.h"
 
-void Dialog::Awake() {
+void Dialog::Awake() { BindDefaults(); }
+
+void Dialog::BindDefaults() {
     if (!contentRoot) contentRoot = node()->FindChild("Content");
     if (!blackImage)
         if (sk::Node* b = node()->FindChild("Black")) blackImage = b->GetComponent<sk::Image>();
 }
 
+void Dialog::RemapReferences(const sk::CloneMap& m) {
+    m.Remap(contentRoot);
+    m.Remap(blackImage);
+}
+
+void Dialog::Show() { Show(0.2f); }
+
 void Dialog::Show(float time) {
-    Awake();
+    BindDefaults();  // a dialog under an inactive parent has not awoken yet
     node()->SetActive(true);
+    Localization::Translate(node());
     if (sk::Node* content = contentRoot.get()) {
+        popTween_.Kill();
         content->SetUniformScale(0);
-        sk::ScaleTo(content, 1, time).SetEase(sk::Ease::OutBack);
+        popTween_ = sk::ScaleTo(content, 1, time).SetEase(sk::Ease::OutBack);
     }
     if (sk::Image* black = blackImage.get()) {
+        // The target is whatever alpha the backdrop shows now, so stop the running fade
+        // first: otherwise it would keep pulling toward its own, older target.
+        fadeTween_.Kill();
         const float target = black->color.a;
         black->color.a = 0;
-        sk::FadeImage(black, target, time);
+        fadeTween_ = sk::FadeImage(black, target, time);
     }
 }
 
