@@ -54,8 +54,9 @@ TEST(PrefabNumbers, OutOfRangeValuesAreRefusedWithTheirPlace) {
         std::string error;
         EXPECT_FALSE(ParsePrefab(c.text, ctx, error)) << c.what;
         EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
-        if (std::string(c.what) != "format beyond int")
+        if (std::string(c.what) != "format beyond int") {
             EXPECT_NE(error.find("numbers.prefab: Root/Child"), std::string::npos) << c.what << ": " << error;
+        }
     }
 }
 
