@@ -11,9 +11,9 @@
 #include <map>
 #include <thread>
 
-#include "core/fixture.cpp"  // NOLINT: the headless level fixture, compiled into this program
+#include "game_fixture/fixture.cpp"  // NOLINT: the headless level fixture, compiled into this program
 #include "core/game_manager.h"
-#include "core/png.cpp"  // NOLINT
+#include "game_fixture/png.cpp"  // NOLINT
 #include "platform/scene/texture.h"
 
 #pragma GCC diagnostic push

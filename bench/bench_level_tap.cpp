@@ -5,13 +5,15 @@
 #pragma GCC diagnostic ignored "-Wrestrict"
 #include <benchmark/benchmark.h>
 
+#include "bench_ratio.h"
+
 #include <cstdio>
 #include <map>
 
-#include "core/fixture.cpp"  // NOLINT: the headless level fixture, compiled into this program
+#include "game_fixture/fixture.cpp"  // NOLINT: the headless level fixture, compiled into this program
 #include "core/game_manager.h"
 #include "core/item.h"
-#include "core/png.cpp"  // NOLINT
+#include "game_fixture/png.cpp"  // NOLINT
 #include "platform/input/pointer.h"
 
 namespace {
@@ -119,33 +121,8 @@ BENCHMARK(BM_FloorFlatHit);
 BENCHMARK(BM_TapMiss);
 BENCHMARK(BM_FloorFlatMiss);
 
-// Prints each tap as a ratio of its floor after the table (the floors pause and resume the
-// timer as the taps do, so both carry the same timer overhead).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        auto ratio = [&](const char* a, const char* b) {
-            if (times_[b] > 0) std::printf("%s / %s: %.2f\n", a, b, times_[a] / times_[b]);
-        };
-        ratio("BM_TapHit", "BM_FloorFlatHit");
-        ratio("BM_TapMiss", "BM_FloorFlatMiss");
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return sk::bench::RunWithRatios(argc, argv, {{"BM_TapHit", "BM_FloorFlatHit", 2}, {"BM_TapMiss", "BM_FloorFlatMiss", 2}});
 }

@@ -2,6 +2,8 @@
 // SQLite with the same journal (WAL) and sync (FULL) settings, and beside that INSERT
 // without syncing (what durability itself costs).
 #include <benchmark/benchmark.h>
+
+#include "bench_ratio.h"
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -58,36 +60,12 @@ BENCHMARK(BM_FloorBareInsertFull)->MinTime(0.5);
 BENCHMARK(BM_FloorBareInsertNoSync)->MinTime(0.5);
 BENCHMARK(BM_SqlitePrefsGetInt);
 
-// Prints each figure as a ratio of its floor after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        auto t = [&](const char* n) {
-            for (const auto& [k, v] : times_)
-                if (k.rfind(n, 0) == 0) return v;
-            return 0.0;
-        };
-        double set = t("BM_SqlitePrefsSetInt"), full = t("BM_FloorBareInsertFull"), nosync = t("BM_FloorBareInsertNoSync");
-        if (full > 0) std::printf("SetInt / bare INSERT (WAL, FULL):    %.2f\n", set / full);
-        if (nosync > 0) std::printf("SetInt / bare INSERT (WAL, no sync): %.2f\n", set / nosync);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    int rc = sk::bench::RunWithRatios(argc, argv,
+                                      {{"BM_SqlitePrefsSetInt", "BM_FloorBareInsertFull", 1.5},
+                                       {"BM_SqlitePrefsSetInt", "BM_FloorBareInsertNoSync", 0}});
     std::filesystem::remove_all(std::filesystem::temp_directory_path() / ("sk_bench_prefs_" + std::to_string(getpid())));
-    return 0;
+    return rc;
 }
