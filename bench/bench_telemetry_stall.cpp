@@ -1,0 +1,182 @@
+// Engine frames while the telemetry managers post their records through the real libcurl
+// client, to a server that answers at once (the floor), to a port where nothing listens,
+// and to a server that answers only after 5 s; all on loopback, in this process. A request
+// never blocks a frame, so the p99 frame time should not move: goal <= 1.05x the floor.
+//
+// Each frame (1/60 s of game time) advances 200 looping tweens; every 10th frame the event
+// hub sends a menu event and the game log a record, about 12 posts a second.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/curl/curl_http.h"
+#include "platform/registry/services.h"
+#include "platform/scene/graphics.h"
+#include "platform/scene/node.h"
+#include "platform/services/fixed_device.h"
+#include "platform/services/memory_prefs.h"
+#include "platform/services/settings.h"
+#include "platform/sim/simulation.h"
+#include "platform/tween/tween.h"
+#include "telemetry/log_manager.h"
+#include "telemetry/ls_event_manager.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60;
+constexpr int kFramesPerRun = 3000;
+
+// An in-process HTTP server on loopback that answers every request after `delay`.
+class LoopbackServer {
+public:
+    explicit LoopbackServer(std::chrono::milliseconds delay) : delay_(delay) {
+        auto answer = [this](const httplib::Request&, httplib::Response& res) {
+            const auto until = std::chrono::steady_clock::now() + delay_;
+            while (!stopping_ && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            res.set_content("{}", "application/json");
+        };
+        server_.Get(".*", answer);
+        server_.Post(".*", answer);
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~LoopbackServer() {
+        stopping_ = true;
+        server_.stop();
+        thread_.join();
+    }
+    [[nodiscard]] int port() const { return port_; }
+
+private:
+    std::chrono::milliseconds delay_;
+    std::atomic<bool> stopping_{false};
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+// A loopback port with nothing listening: bound once, then released.
+int ClosedPort() {
+    httplib::Server s;
+    return s.bind_to_any_port("127.0.0.1");
+}
+
+std::map<std::string, double> g_p99;  // benchmark name -> p99 frame time, microseconds
+
+void RunFrames(benchmark::State& state, const char* name, int port) {
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    sk::Settings settings;
+    settings.eventServerUrl = base + "/event";
+    settings.logServerUrl = base + "/log";
+    settings.geolocationUrl = base + "/geo";
+    sk::FixedDevice device;
+    sk::MemoryPrefs prefs;
+    // The client's own limits stand, as in the game: a stalled request holds its slot.
+    sk::CurlHttp http;
+    const auto dataDir = std::filesystem::temp_directory_path() / ("sk_bench_stall_" + std::to_string(port));
+    sk::sim::Simulation sim(sk::sim::SimSettings{}, dataDir, 1);
+    const sk::Services saved = sk::Svc();
+    sk::Svc().prefs = &prefs;
+    sk::Svc().http = &http;
+    sk::Svc().device = &device;
+    sk::Svc().settings = &settings;
+    sk::Svc().sdk = &sim;
+
+    std::vector<double> frames;
+    {
+        sk::Engine engine;
+        sk::Scene* scene = engine.scenes.CreateScene("GameScene");
+        for (int i = 0; i < 200; ++i) {
+            sk::Node* n = scene->root().CreateChild("Sprite" + std::to_string(i));
+            n->AddComponent<sk::Image>();
+            sk::ScaleTo(n, 1.5f, 0.5f + 0.01f * static_cast<float>(i)).SetLoops(-1);
+        }
+        sk::Node* t = scene->root().CreateChild("Telemetry");
+        LSEventManager* hub = t->AddComponent<LSEventManager>();
+        LogManager* log = t->AddComponent<LogManager>();
+
+        frames.reserve(kFramesPerRun);
+        int frame = 0;
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            if (frame % 10 == 0) {
+                hub->LogMenuEvent("游戏中", "1-" + std::to_string(frame) + "物品找到");
+                LogManagement::ArgDict args;
+                args.Set("LevelId", 1);
+                args.Set("ValidItem", "11");
+                log->AppendToLog("GameItemClick", std::move(args), "", "", true);
+            }
+            http.Pump();
+            sim.Pump(kFrame);
+            engine.Step(kFrame, {});
+            frames.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+            ++frame;
+        }
+        engine.scenes.UnloadScene("GameScene");
+        engine.Step(kFrame, {});
+    }
+    http.Shutdown(0);
+    sk::Svc() = saved;
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir, ec);
+
+    std::sort(frames.begin(), frames.end());
+    const double p99 = frames.empty() ? 0 : frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
+    state.counters["p99_us"] = p99;
+    state.counters["p50_us"] = frames.empty() ? 0 : frames[frames.size() / 2];
+    g_p99[name] = p99;
+}
+
+void BM_FloorServerAnswersAtOnce(benchmark::State& state) {
+    LoopbackServer server(std::chrono::milliseconds(0));
+    RunFrames(state, "BM_FloorServerAnswersAtOnce", server.port());
+}
+
+void BM_ServerUnreachable(benchmark::State& state) { RunFrames(state, "BM_ServerUnreachable", ClosedPort()); }
+
+void BM_ServerAnswersAfter5s(benchmark::State& state) {
+    LoopbackServer server(std::chrono::milliseconds(5000));
+    RunFrames(state, "BM_ServerAnswersAfter5s", server.port());
+}
+
+BENCHMARK(BM_FloorServerAnswersAtOnce)->Iterations(kFramesPerRun)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ServerUnreachable)->Iterations(kFramesPerRun)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ServerAnswersAfter5s)->Iterations(kFramesPerRun)->Unit(benchmark::kMicrosecond);
+
+double Find(const std::string& prefix) {
+    for (const auto& [k, v] : g_p99)
+        if (k.rfind(prefix, 0) == 0) return v;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    // The managers' console lines are built as in the game but not printed.
+    sk::SetLogSink([](sk::LogLevel, std::string_view) {});
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The same line form as the other programs' ratios, over p99 frame times.
+    const double floor = Find("BM_FloorServerAnswersAtOnce");
+    for (const char* figure : {"BM_ServerUnreachable", "BM_ServerAnswersAfter5s"}) {
+        const double f = Find(figure);
+        if (f > 0 && floor > 0)
+            std::printf("ratio: %s p99 / BM_FloorServerAnswersAtOnce p99 = %.2f (goal <= 1.05)\n", figure, f / floor);
+    }
+    return 0;
+}
