@@ -48,7 +48,7 @@ void DialogBoxOpen::Bind() {
     point = b.NodeAt("Content/Scale/point");
     lbClaim = b.Get<sk::Text>("Content/lbClaim");
     lbButtonCoin = b.Get<sk::Text>("Content/btnReward/lbButtonCoin");
-    lbBaseCoin = b.Get<sk::Text>("Content/lbBaseCoin");
+    lbBaseCoin = b.Get<sk::Text>("Content/BaseCoin/lbBaseCoin");
     flyStart = b.NodeAt("Content/flyStart");
     canvasGroup = node()->GetComponent<sk::CanvasGroup>();
     if (!canvasGroup) canvasGroup = node()->AddComponent<sk::CanvasGroup>();

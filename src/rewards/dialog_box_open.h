@@ -6,7 +6,7 @@
 // working. The dialog then fades out and resets the win dialog's star box. Only Show opens
 // it; no flow of the game calls it. Fields bound at Awake under "Content": the marks (children
 // of "Scale/Marks", left to right), "Scale/point", lbClaim, "btnReward/lbButtonCoin",
-// lbBaseCoin, flyStart; the CanvasGroup on the dialog's own object.
+// "BaseCoin/lbBaseCoin", flyStart; the CanvasGroup on the dialog's own object.
 #include <array>
 #include <string>
 #include <vector>
