@@ -53,10 +53,13 @@ SDL_Vertex LerpVertex(const SDL_Vertex& a, const SDL_Vertex& b, float t) {
     return r;
 }
 
-// Keeps the part of `p` on one side of a uv line: axis 0 = u, 1 = v; keep >= edge when `low`.
+// Keeps the part of `p` on one side of a line: axis 0 = u, 1 = v, 2 = x, 3 = y; keep >= edge
+// when `low`. Lines the polygon lies wholly on one side of leave it as it is.
 void ClipPoly(Poly& p, int axis, float edge, bool low) {
     Poly out;
-    auto coord = [axis](const SDL_Vertex& v) { return axis == 0 ? v.tex_coord.x : v.tex_coord.y; };
+    auto coord = [axis](const SDL_Vertex& v) {
+        return axis == 0 ? v.tex_coord.x : axis == 1 ? v.tex_coord.y : axis == 2 ? v.position.x : v.position.y;
+    };
     auto inside = [&](const SDL_Vertex& v) { return low ? coord(v) >= edge : coord(v) <= edge; };
     for (int i = 0; i < p.n; ++i) {
         const SDL_Vertex& a = p.v[i];
@@ -64,11 +67,45 @@ void ClipPoly(Poly& p, int axis, float edge, bool low) {
         bool ina = inside(a), inb = inside(b);
         if (ina && out.n < 9) out.v[out.n++] = a;
         if (ina != inb && out.n < 9) {
-            float t = (edge - coord(a)) / (coord(b) - coord(a));
-            out.v[out.n++] = LerpVertex(a, b, t);
+            // From the lower end and onto the line exactly, so that the two triangles sharing
+            // an edge get the very same new vertex on it.
+            const SDL_Vertex& lo = coord(a) < coord(b) ? a : b;
+            const SDL_Vertex& hi = coord(a) < coord(b) ? b : a;
+            SDL_Vertex v = LerpVertex(lo, hi, (edge - coord(lo)) / (coord(hi) - coord(lo)));
+            (axis == 0 ? v.tex_coord.x : axis == 1 ? v.tex_coord.y : axis == 2 ? v.position.x : v.position.y) = edge;
+            out.v[out.n++] = v;
         }
     }
     p = out;
+}
+
+// Whether triangle `t` and the triangle `n` that shares its vertices sharedAt[0] and
+// sharedAt[1] make an axis-aligned rectangle, split along its diagonal, whose uv box is
+// axis-aligned too and whose corners have one colour.
+bool IsQuad(const SDL_Vertex* t, const SDL_Vertex* const n[3], const int sharedAt[2]) {
+    const SDL_Vertex& d0 = t[sharedAt[0]];
+    const SDL_Vertex& d1 = t[sharedAt[1]];
+    const SDL_Vertex& p = t[3 - sharedAt[0] - sharedAt[1]];
+    const SDL_Vertex* q = nullptr;
+    for (int k = 0; k < 3; ++k) {
+        const SDL_Vertex& v = *n[k];
+        if (!(v.position.x == d0.position.x && v.position.y == d0.position.y) &&
+            !(v.position.x == d1.position.x && v.position.y == d1.position.y))
+            q = &v;
+    }
+    if (!q || d0.position.x == d1.position.x || d0.position.y == d1.position.y) return false;
+    // p and q are the other two corners: each takes its x from one end of the diagonal and
+    // its y from the other, and its uv likewise.
+    auto corner = [](const SDL_Vertex& c, const SDL_Vertex& xs, const SDL_Vertex& ys) {
+        return c.position.x == xs.position.x && c.position.y == ys.position.y && c.tex_coord.x == xs.tex_coord.x &&
+               c.tex_coord.y == ys.tex_coord.y;
+    };
+    const bool pq = corner(p, d0, d1) && corner(*q, d1, d0);
+    const bool qp = corner(p, d1, d0) && corner(*q, d0, d1);
+    auto colour = [&d0](const SDL_Vertex& v) {
+        return v.color.r == d0.color.r && v.color.g == d0.color.g && v.color.b == d0.color.b && v.color.a == d0.color.a;
+    };
+    return (pq || qp) && colour(d1) && colour(p) && colour(*q);
 }
 
 }  // namespace
@@ -79,7 +116,10 @@ struct DrawListRenderer::Mapping {
     [[nodiscard]] SDL_FPoint Map(Vec2 p) const { return {p.x * sx, (screenH - p.y) * sy}; }
 };
 
-DrawListRenderer::DrawListRenderer(SDL_Renderer* renderer, TextRenderer* text) : renderer_(renderer), text_(text) {}
+DrawListRenderer::DrawListRenderer(SDL_Renderer* renderer, TextRenderer* text) : renderer_(renderer), text_(text) {
+    SDL_RendererInfo info{};
+    software_ = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 DrawListRenderer::~DrawListRenderer() = default;
 
@@ -90,8 +130,8 @@ int DrawListRenderer::maxTextureSize() const {
         limit = std::min(info.max_texture_width > 0 ? info.max_texture_width : 1 << 16,
                          info.max_texture_height > 0 ? info.max_texture_height : 1 << 16);
     if (limit <= 0) limit = 1 << 16;
-    // SDL 2.26's software triangle filler maps textures of 2048 px and more wrongly (a 3000 px
-    // picture comes out sheared, a 2048 px tile loses columns); they are split as for a GPU.
+    // The software triangle filler's texel arithmetic overflows sooner the larger the texture
+    // (see Emit): small tiles keep most triangles whole there.
     if (info.flags & SDL_RENDERER_SOFTWARE) limit = std::min(limit, kSoftwareTextureLimit);
     return forcedMax_ > 0 ? std::min(forcedMax_, limit) : limit;
 }
@@ -131,7 +171,7 @@ bool DrawListRenderer::Upload(const Texture& tex) {
             SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(t.get(), SDL_ScaleModeLinear);
             Tile tile{std::move(t), static_cast<float>(tx) / fw, static_cast<float>(ty) / fh,
-                      static_cast<float>(tx + w) / fw, static_cast<float>(ty + h) / fh};
+                      static_cast<float>(tx + w) / fw, static_cast<float>(ty + h) / fh, std::max(w, h)};
             tile.c0 = tx == 0 ? 0.0f : static_cast<float>(tx + kOverlap) / fw;
             tile.d0 = ty == 0 ? 0.0f : static_cast<float>(ty + kOverlap) / fh;
             tile.c1 = tx + w >= tex.width ? 1.0f : static_cast<float>(tx + w - kOverlap) / fw;
@@ -143,6 +183,141 @@ bool DrawListRenderer::Upload(const Texture& tex) {
     }
     textures_[tex.id] = std::move(e);
     return true;
+}
+
+// The software renderer's SDL_RenderGeometry draws two consecutive triangles that share an
+// edge as one rectangle copy when it takes them for an axis-aligned quad, and it takes some
+// pairs that are none: one triangle of the pair is then lost (SDL 2.26.5). Its own copy also
+// truncates the corners, which opens one-pixel cracks beside filled triangles. So no two
+// consecutive triangles sharing an edge are handed over: a true quad is copied here (exact,
+// and much cheaper than filling two triangles), any other pair goes out in two batches.
+void DrawListRenderer::CopyQuad(const SDL_Vertex* t, const SDL_Vertex& q) {
+    float x0 = q.position.x, x1 = q.position.x, y0 = q.position.y, y1 = q.position.y;
+    for (int k = 0; k < 3; ++k) {
+        x0 = std::min(x0, t[k].position.x);
+        x1 = std::max(x1, t[k].position.x);
+        y0 = std::min(y0, t[k].position.y);
+        y1 = std::max(y1, t[k].position.y);
+    }
+    // The triangle filler puts an edge at x on the border of pixel floor(x); so does this,
+    // or a crack opens where a copied piece meets a filled one.
+    const SDL_FRect dst{std::floor(x0), std::floor(y0), std::floor(x1) - std::floor(x0), std::floor(y1) - std::floor(y0)};
+    if (dst.w <= 0 || dst.h <= 0) return;
+    const SDL_Color c = t[0].color;
+    if (!batchTexture_) {
+        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRectF(renderer_, &dst);
+        return;
+    }
+    // uv at the corner of least x and y, and at the opposite one.
+    float ua = 0, va = 0, ub = 0, vb = 0;
+    for (const SDL_Vertex* v : {&t[0], &t[1], &t[2], &q}) {
+        if (v->position.x == x0) ua = v->tex_coord.x;
+        else ub = v->tex_coord.x;
+        if (v->position.y == y0) va = v->tex_coord.y;
+        else vb = v->tex_coord.y;
+    }
+    int tw = 0, th = 0;
+    SDL_QueryTexture(batchTexture_, nullptr, nullptr, &tw, &th);
+    const auto fw = static_cast<float>(tw), fh = static_cast<float>(th);
+    const int sx0 = static_cast<int>(std::lround(std::min(ua, ub) * fw)), sx1 = static_cast<int>(std::lround(std::max(ua, ub) * fw));
+    const int sy0 = static_cast<int>(std::lround(std::min(va, vb) * fh)), sy1 = static_cast<int>(std::lround(std::max(va, vb) * fh));
+    if (sx1 <= sx0 || sy1 <= sy0) return;
+    const SDL_Rect src{sx0, sy0, sx1 - sx0, sy1 - sy0};
+    const int flip = (ua > ub ? SDL_FLIP_HORIZONTAL : 0) | (va > vb ? SDL_FLIP_VERTICAL : 0);
+    SDL_SetTextureColorMod(batchTexture_, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(batchTexture_, c.a);
+    SDL_RenderCopyExF(renderer_, batchTexture_, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    SDL_SetTextureColorMod(batchTexture_, 255, 255, 255);
+    SDL_SetTextureAlphaMod(batchTexture_, 255);
+}
+
+void DrawListRenderer::Push(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c) {
+    if (software_ && batch_.size() >= 3) {
+        const SDL_Vertex* last = &batch_[batch_.size() - 3];
+        const SDL_Vertex* next[3] = {&a, &b, &c};
+        auto same = [](const SDL_Vertex& p, const SDL_Vertex& q) {
+            return p.position.x == q.position.x && p.position.y == q.position.y;
+        };
+        int shared = 0, sharedAt[2] = {0, 0};
+        for (const SDL_Vertex* v : next)
+            for (int k = 0; k < 3; ++k)
+                if (same(*v, last[k])) {
+                    if (shared < 2) sharedAt[shared] = k;
+                    ++shared;
+                    break;
+                }
+        if (shared == 2 && IsQuad(last, next, sharedAt)) {
+            SDL_Vertex t[3] = {last[0], last[1], last[2]};
+            const SDL_Vertex* q = next[0];
+            for (const SDL_Vertex* v : next)
+                if (!same(*v, t[sharedAt[0]]) && !same(*v, t[sharedAt[1]])) q = v;
+            const SDL_Vertex corner = *q;
+            batch_.resize(batch_.size() - 3);
+            Flush();
+            CopyQuad(t, corner);
+            return;
+        }
+        if (shared >= 2) Flush();
+    }
+    batch_.push_back(a);
+    batch_.push_back(b);
+    batch_.push_back(c);
+}
+
+void DrawListRenderer::Emit(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c, int cell) {
+    if (cell <= 0) {
+        Push(a, b, c);
+        return;
+    }
+    const float x0 = std::max(cullX0_, std::min({a.position.x, b.position.x, c.position.x}));
+    const float x1 = std::min(cullX1_, std::max({a.position.x, b.position.x, c.position.x}));
+    const float y0 = std::max(cullY0_, std::min({a.position.y, b.position.y, c.position.y}));
+    const float y1 = std::min(cullY1_, std::max({a.position.y, b.position.y, c.position.y}));
+    if (x0 > x1 || y0 > y1) return;  // wholly outside the clip
+    const auto fcell = static_cast<float>(cell);
+    const int cx0 = static_cast<int>(std::floor(x0 / fcell)), cx1 = static_cast<int>(std::floor(x1 / fcell));
+    const int cy0 = static_cast<int>(std::floor(y0 / fcell)), cy1 = static_cast<int>(std::floor(y1 / fcell));
+    for (int cy = cy0; cy <= cy1; ++cy)
+        for (int cx = cx0; cx <= cx1; ++cx) {
+            Poly p;
+            p.v[0] = a;
+            p.v[1] = b;
+            p.v[2] = c;
+            p.n = 3;
+            ClipPoly(p, 2, static_cast<float>(cx) * fcell, true);
+            ClipPoly(p, 2, static_cast<float>(cx + 1) * fcell, false);
+            ClipPoly(p, 3, static_cast<float>(cy) * fcell, true);
+            ClipPoly(p, 3, static_cast<float>(cy + 1) * fcell, false);
+            for (int k = 1; k + 1 < p.n; ++k) Push(p.v[0], p.v[k], p.v[k + 1]);
+        }
+}
+
+// SDL 2.26's software triangle filler interpolates texel coordinates (and colours) in 32-bit
+// integers as products of the triangle's doubled area in half pixels, 4 * |cross| in px^2,
+// and the coordinate in texels. Once that passes 2^31 the coordinates wrap and the triangle
+// samples other rows of the texture or nothing: a 1024 px tile drawn larger than ~720 px on
+// screen, as a zoomed level picture is. Such meshes are cut along a grid of square cells
+// small enough to keep the product below 2^30. The grid is fixed in viewport pixels, so two
+// triangles sharing an edge are cut at the same points of it (no cracks at T-junctions); a
+// whole mesh is cut or none of it, for the same reason. Returns the cell side, 0 for none.
+int DrawListRenderer::GridCell(const DrawList& list, const DrawItem& item, const Mapping& m, int texels) const {
+    if (!software_) return 0;
+    const double t = std::max(texels, 256);
+    const double maxCross = static_cast<double>(1 << 30) / (4.0 * t);
+    const uint32_t end = std::min<uint32_t>(item.firstVertex + item.vertexCount, static_cast<uint32_t>(list.vertices.size()));
+    bool big = false;
+    for (uint32_t i = item.firstVertex; i + 2 < end && !big; i += 3) {
+        const SDL_FPoint p = m.Map(list.vertices[i].pos), q = m.Map(list.vertices[i + 1].pos),
+                         r = m.Map(list.vertices[i + 2].pos);
+        big = std::fabs(static_cast<double>(q.x - p.x) * (r.y - p.y) - static_cast<double>(q.y - p.y) * (r.x - p.x)) >
+              maxCross;
+    }
+    if (!big) return 0;
+    // A triangle inside a cell has |cross| at most cell^2.
+    int cell = 1;
+    while (static_cast<double>(2 * cell) * (2 * cell) <= maxCross) cell *= 2;
+    return cell;
 }
 
 void DrawListRenderer::Flush() {
@@ -158,6 +333,9 @@ void DrawListRenderer::Flush() {
 void DrawListRenderer::SetClip(const DrawItem& item, const Mapping& m) {
     if (!item.clipped) {
         SDL_RenderSetClipRect(renderer_, nullptr);
+        cullX0_ = cullY0_ = 0;
+        cullX1_ = viewW_;
+        cullY1_ = viewH_;
         return;
     }
     SDL_FPoint a = m.Map({item.clip.xMin(), item.clip.yMax()});
@@ -167,6 +345,10 @@ void DrawListRenderer::SetClip(const DrawItem& item, const Mapping& m) {
     SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
     if (r.w == 0 || r.h == 0) r = {-1, -1, 1, 1};  // an empty clip hides everything; SDL reads w 0 as none
     SDL_RenderSetClipRect(renderer_, &r);
+    cullX0_ = static_cast<float>(r.x);
+    cullY0_ = static_cast<float>(r.y);
+    cullX1_ = static_cast<float>(r.x + r.w);
+    cullY1_ = static_cast<float>(r.y + r.h);
 }
 
 void DrawListRenderer::DrawMesh(const DrawList& list, const DrawItem& item, const Mapping& m) {
@@ -190,10 +372,14 @@ void DrawListRenderer::DrawMesh(const DrawList& list, const DrawItem& item, cons
             Flush();
             batchTexture_ = t;
         }
-        for (uint32_t i = item.firstVertex; i < end; ++i) batch_.push_back(convert(list.vertices[i]));
+        const int cell = GridCell(list, item, m, entry ? entry->tiles.front().side : 0);
+        for (uint32_t i = item.firstVertex; i + 2 < end; i += 3)
+            Emit(convert(list.vertices[i]), convert(list.vertices[i + 1]), convert(list.vertices[i + 2]), cell);
         return;
     }
-    // Split texture: cut every triangle along the tile borders in uv space.
+    // Split texture: cut every triangle along the tile borders in uv space. The first tile is
+    // the largest.
+    const int cell = GridCell(list, item, m, entry->tiles.front().side);
     for (const Tile& tile : entry->tiles) {
         scratch_.clear();
         for (uint32_t i = item.firstVertex; i + 2 < end; i += 3) {
@@ -225,7 +411,7 @@ void DrawListRenderer::DrawMesh(const DrawList& list, const DrawItem& item, cons
             Flush();
             batchTexture_ = tile.texture.get();
         }
-        batch_.insert(batch_.end(), scratch_.begin(), scratch_.end());
+        for (size_t k = 0; k + 2 < scratch_.size(); k += 3) Emit(scratch_[k], scratch_[k + 1], scratch_[k + 2], cell);
     }
 }
 
@@ -311,7 +497,8 @@ void DrawListRenderer::DrawText(const TextDraw& t, const Mapping& m) {
         Flush();
         batchTexture_ = label.texture.get();
     }
-    for (int k : kOrder) batch_.push_back({p[k], c, uv[k]});
+    for (int k = 0; k < 6; k += 3)
+        Push({p[kOrder[k]], c, uv[kOrder[k]]}, {p[kOrder[k + 1]], c, uv[kOrder[k + 1]]}, {p[kOrder[k + 2]], c, uv[kOrder[k + 2]]});
 }
 
 void DrawListRenderer::EvictLabels() {
@@ -336,6 +523,11 @@ void DrawListRenderer::Render(const DrawList& list, const ViewRect& viewport) {
     m.sx = static_cast<float>(viewport.w) / screen.x;
     m.sy = static_cast<float>(viewport.h) / screen.y;
     m.screenH = screen.y;
+    viewW_ = static_cast<float>(viewport.w);
+    viewH_ = static_cast<float>(viewport.h);
+    cullX0_ = cullY0_ = 0;
+    cullX1_ = viewW_;
+    cullY1_ = viewH_;
 
     batchTexture_ = nullptr;
     bool clipped = false;

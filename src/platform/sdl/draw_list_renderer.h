@@ -61,6 +61,7 @@ private:
     struct Tile {
         sdl::TexturePtr texture;
         float u0, v0, u1, v1;  // the part of the whole texture's uv box it holds
+        int side = 0;  // texels, the larger of its width and height
         float c0 = 0, d0 = 0, c1 = 1, d1 = 1;  // the part it draws (u0..u1 less half the overlaps)
     };
     struct Entry {
@@ -76,12 +77,23 @@ private:
     void DrawMesh(const DrawList& list, const DrawItem& item, const Mapping& m);
     void DrawText(const TextDraw& t, const Mapping& m);
     void Flush();
+    void Push(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c);
+    // Draws the rectangle of triangle `t` and its fourth corner `q` with the batch's texture.
+    void CopyQuad(const SDL_Vertex* t, const SDL_Vertex& q);
+    // Appends one triangle to the batch, cut along a grid of `cell` px squares unless 0.
+    void Emit(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c, int cell);
+    [[nodiscard]] int GridCell(const DrawList& list, const DrawItem& item, const Mapping& m, int texels) const;
     void SetClip(const DrawItem& item, const Mapping& m);
     void EvictLabels();
 
     SDL_Renderer* renderer_;
     TextRenderer* text_;
     int forcedMax_ = 0;
+    bool software_ = false;
+    // The current clip (or the whole viewport) in viewport pixels: grid cells outside it
+    // are not drawn.
+    float cullX0_ = 0, cullY0_ = 0, cullX1_ = 0, cullY1_ = 0;
+    float viewW_ = 0, viewH_ = 0;
     std::unordered_map<uint32_t, Entry> textures_;
     std::unordered_map<std::string, Label> labels_;
     uint64_t frame_ = 0;

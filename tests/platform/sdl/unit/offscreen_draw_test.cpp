@@ -111,4 +111,58 @@ TEST_F(Offscreen, ClipTintAndYUp) {
     EXPECT_NEAR(mixed.b, 0.0f, 0.03f);
 }
 
+// A level picture on a 1080 x 1920 view: zoomed and panned under the level view's clip,
+// so its tiles are drawn far larger than the software renderer fills in one piece, partly
+// off screen. Every pixel inside the clip shows the point of the picture under it (no
+// garbage, no lost triangle, no crack between pieces); every pixel outside it stays clear.
+TEST_F(Offscreen, ZoomedLevelPictureUnderItsClipDrawsEveryPixelRight) {
+    auto view = OffscreenRenderer::Create(1080, 1920, nullptr);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->renderer().Upload(*picture));
+    ASSERT_GT(view->renderer().TileCount(picture->id), 1u);
+    const Rect clip{0, 300, 1080, 1300};
+    struct Case {
+        float scale, x, y;
+    };
+    const Case cases[] = {
+        {0.36f, 0, 600},     // whole picture inside the clip, tiles small on screen
+        {0.705f, 0, 0},      // tiles just below the size the filler takes whole
+        {0.715f, 0, 0},      // and just above it
+        {0.7f, -300, 200},   // panned left, cut by the clip at the top
+        {1.0f, -500, 0},     // the picture at its own size
+        {1.3f, -900, -100},  // zoomed in, cut on every side
+        {2.5f, -3000, -1500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "scale " << c.scale << " at " << c.x << ", " << c.y);
+        DrawList list;
+        list.screenSize = {1080, 1920};
+        const Vec2 ll{c.x, c.y}, ur{c.x + 3000 * c.scale, c.y + 1920 * c.scale};
+        AddQuad(list, picture->id, ll, ur, {1, 1, 1, 1});
+        list.items.back().clipped = true;
+        list.items.back().clip = clip;
+        view->Render(list);
+        int checked = 0, wrong = 0, outside = 0;
+        for (int row = 0; row < 1920; ++row)
+            for (int x = 0; x < 1080; ++x) {
+                const float sx = static_cast<float>(x) + 0.5f, sy = 1920.0f - static_cast<float>(row) - 0.5f;
+                const Color got = view->PixelAt(x, row);
+                if (sy < clip.yMin() || sy > clip.yMax()) {
+                    if (!Near(got, {0, 0, 0, 1}, 0.001f)) ++outside;
+                    continue;
+                }
+                const float u = (sx - ll.x) / (ur.x - ll.x), v = 1 - (sy - ll.y) / (ur.y - ll.y);
+                // Edges of the picture and of the clip are left to filtering and rounding.
+                if (u < 0.002f || u > 0.998f || v < 0.002f || v > 0.998f || sy < clip.yMin() + 1 ||
+                    sy > clip.yMax() - 1)
+                    continue;
+                ++checked;
+                if (!Near(got, {u, v, 200.0f / 255, 1}, 0.02f)) ++wrong;
+            }
+        EXPECT_GT(checked, 100000);
+        EXPECT_EQ(wrong, 0) << wrong << " of " << checked;
+        EXPECT_EQ(outside, 0);
+    }
+}
+
 }  // namespace
