@@ -5,6 +5,7 @@
 
 #include "app/app_services.h"
 #include "app/game_setup.h"
+#include "autoplay/auto_player.h"
 #include "platform/assets/asset_loader.h"
 #include "platform/assets/asset_store.h"
 #include "platform/core/engine.h"
@@ -61,6 +62,21 @@ void HookServices(Engine& engine, AppServices& svc) {
     });
 }
 
+AutoPlayer::Config PlayerConfig(const Options& o) {
+    AutoPlayer::Config c;
+    c.seed = o.seed;
+    c.missRate = o.missRate;
+    c.levels = o.levels.value_or(0);
+    return c;
+}
+
+// With --levels, a run that hit its frame or time limit first did not do what was asked.
+int PlayerResult(const Options& o, const AutoPlayer& player) {
+    if (!o.levels || player.done()) return 0;
+    std::fprintf(stderr, "seekling: autoplay won %d of %d levels before the run's limit\n", player.wins(), *o.levels);
+    return 3;
+}
+
 int64_t FrameLimit(const Options& o, float dt) {
     int64_t maxFrames = o.frames.value_or(INT64_MAX);
     if (o.seconds) maxFrames = std::min<int64_t>(maxFrames, static_cast<int64_t>(*o.seconds / dt + 0.5));
@@ -92,8 +108,17 @@ int RunHeadless(const Options& o, AppServices& svc, sdl::TextRenderer& text) {
         };
     int64_t maxFrames = FrameLimit(o, front.frameTime());
     if (!o.frames && !o.seconds && !o.autoplay) maxFrames = 1;
-    front.RunUntil({}, maxFrames);
     int rc = 0;
+    if (o.autoplay) {
+        AutoPlayer player(PlayerConfig(o));
+        for (int64_t frame = 0; frame < maxFrames && !player.done() && !engine.quitRequested(); ++frame) {
+            front.Queue(player.NextFrame(front.frameTime()));
+            front.Frame();
+        }
+        rc = PlayerResult(o, player);
+    } else {
+        front.RunUntil({}, maxFrames);
+    }
     if (!o.screenshot.empty() && !front.Screenshot(o.screenshot)) rc = 1;
     SetTextureSink(nullptr);
     return rc;
@@ -102,15 +127,25 @@ int RunHeadless(const Options& o, AppServices& svc, sdl::TextRenderer& text) {
 // The window: real time, real input, sound; the same engine and game.
 int RunWindow(const Options& o, AppServices& svc, sdl::TextRenderer& text, sdl::Window& win,
               sim::WindowAdPresenter* presenter, Engine& engine) {
-    (void)svc;
-    (void)presenter;
     DrawList list;
     InputFrame input;
     int64_t maxFrames = FrameLimit(o, 1.0f / 120.0f);
     float dt = 0;
+    std::unique_ptr<AutoPlayer> player;
+    if (o.autoplay) {
+        player = std::make_unique<AutoPlayer>(PlayerConfig(o));
+        // The window's test ads are real overlays: the player closes them like a person.
+        if (presenter)
+            player->visibleAdClose = [presenter]() -> Node* {
+                Button* close = presenter->CloseButton();
+                return close ? close->node() : nullptr;
+            };
+    }
     for (int64_t frame = 0; frame < maxFrames && !win.quitRequested() && !engine.quitRequested(); ++frame) {
+        if (player && player->done()) break;
         input = InputFrame{};
         win.PollInput(input);
+        if (player) player->MergeInto(input, dt);
         engine.SetScreenSize(win.viewSize());
         if (svc.device) svc.device->SetScreenSize(static_cast<int>(win.viewSize().x), static_cast<int>(win.viewSize().y));
         engine.Step(dt, input);
@@ -121,7 +156,7 @@ int RunWindow(const Options& o, AppServices& svc, sdl::TextRenderer& text, sdl::
         dt = win.WaitNextFrame(engine.time.targetFrameRate);
     }
     (void)text;
-    return 0;
+    return player ? PlayerResult(o, *player) : 0;
 }
 
 }  // namespace
