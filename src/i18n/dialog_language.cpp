@@ -66,9 +66,22 @@ void DialogLanguage::ResolveItems() {
     }
 }
 
+void DialogLanguage::Awake() {
+    Dialog::Awake();
+    // The close button is optional: a list built in code has none.
+    if (sk::Node* close = node()->Find("Content/btnClose"))
+        if (auto* b = close->GetComponent<sk::Button>()) {
+            sk::Ref<DialogLanguage> self = this;
+            b->RemoveAllListeners();
+            b->AddListener([self] {
+                if (DialogLanguage* d = self.get()) d->OnClosePressed();
+            });
+        }
+    Refresh();
+}
+
 void DialogLanguage::Show() {
-    node()->SetActive(true);
-    Localization::Translate(node());
+    Dialog::Show(0.2f);
     Refresh();
 }
 
@@ -90,9 +103,8 @@ void DialogLanguage::OnClosePressed() {
     Hide();
 }
 
-void DialogLanguage::Hide() { node()->SetActive(false); }
-
 void DialogLanguage::RemapReferences(const sk::CloneMap& m) {
     for (sk::Ref<LanguageItem>& r : languageItems) m.Remap(r);
     localTargets.Remap(m);
+    Dialog::RemapReferences(m);
 }

@@ -8,6 +8,7 @@
 #include "i18n/local_target.h"
 #include "platform/scene/component.h"
 #include "platform/scene/graphics.h"
+#include "shell/dialog.h"
 
 class DialogLanguage;
 
@@ -46,26 +47,29 @@ private:
     bool resolved_ = false;
 };
 
-class DialogLanguage : public sk::ComponentT<DialogLanguage> {
+// Authored as Prefabs/UI/DialogLanguage: Black (backdrop), Content (the panel that pops in)
+// with its close button Content/btnClose and the items.
+class DialogLanguage : public sk::ComponentT<DialogLanguage, Dialog> {
 public:
     std::vector<sk::Ref<LanguageItem>> languageItems;
     std::vector<std::string> languageItemPaths;  // prefab paths, relative to the dialog
     LocalTargetList localTargets;
 
-    // Opens the list: activates it, applies the current language to every label under it,
+    // Opens the list as every dialog opens (0.2 s pop-in, labels in the current language),
     // then Refresh().
-    void Show();
+    void Show() override;
+    using Dialog::Show;
     // Gives each item its position as language code and marks the chosen language.
     void Refresh();
     void OnClosePressed();
-    void Hide();
+    void Hide() { Dialog::Hide(); }
     // Re-applies localTargets in list order, whether the dialog is open or closed.
     void RefreshLanguage() { localTargets.Flush(node()); }
 
     void RemapReferences(const sk::CloneMap& m) override;
 
 protected:
-    void Awake() override { Refresh(); }
+    void Awake() override;
 
 private:
     void ResolveItems();

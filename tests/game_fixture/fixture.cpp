@@ -344,3 +344,47 @@ void Game::AddTelemetry() {
 }
 
 }  // namespace coretest
+
+namespace coretest {
+
+bool PreloadTutorial(Game& g) {
+    WriteGeneratedStandIns(g);
+    bool done = false, ok = false;
+    g.loader->PreloadResources({"Tutorial"}, [&](bool r) {
+        ok = r;
+        done = true;
+    });
+    return g.PumpUntil([&] { return done; }) && ok;
+}
+
+}  // namespace coretest
+
+namespace coretest {
+namespace {
+void CollectImageNames(const json& j, std::set<std::string>& out) {
+    if (j.is_string()) {
+        const std::string& s = j.get_ref<const std::string&>();
+        if (s.size() > 4 && s.compare(s.size() - 4, 4, ".png") == 0) out.insert(s);
+    } else if (j.is_structured()) {
+        for (const json& e : j) CollectImageNames(e, out);
+    }
+}
+}  // namespace
+
+void WriteGeneratedStandIns(Game& g) {
+    const std::filesystem::path mascot = g.content / "Resources/Mascot.prefab";
+    if (!std::filesystem::exists(mascot))
+        WriteFile(mascot, R"({"format":1,"root":{"name":"Mascot","rect":{"size":[400,420]}}})");
+    std::set<std::string> names;
+    for (auto& e : std::filesystem::recursive_directory_iterator(g.content)) {
+        const auto ext = e.path().extension();
+        if (!e.is_regular_file() || (ext != ".prefab" && ext != ".scene")) continue;
+        std::ifstream in(e.path());
+        json j = json::parse(in, nullptr, false);
+        if (!j.is_discarded()) CollectImageNames(j, names);
+    }
+    for (const std::string& n : names)
+        if (!std::filesystem::exists(g.content / n)) WriteFile(g.content / n, SolidPng(4, 4, 0xffffffff));
+}
+
+}  // namespace coretest

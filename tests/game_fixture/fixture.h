@@ -123,3 +123,17 @@ private:
 };
 
 }  // namespace coretest
+
+namespace coretest {
+// For `beforeBoot`: preloads the built-in "Tutorial" resource as start-up does (after
+// WriteGeneratedStandIns), so that a first start places the authored overlay. False when the
+// preload failed.
+bool PreloadTutorial(Game& g);
+}  // namespace coretest
+
+namespace coretest {
+// For `beforeBoot`: stand-ins for what the build generates and the hand-made tree lacks: a
+// plain mascot figure (Resources/Mascot.prefab) and a 4 x 4 PNG for every image the content's
+// prefabs and scenes name in any member (lists of sprites included).
+void WriteGeneratedStandIns(Game& g);
+}  // namespace coretest
