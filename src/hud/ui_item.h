@@ -28,4 +28,39 @@ protected:
 
 private:
     sk::TweenHandle anim_;  // a newer SetSprite or SetFinished supersedes the running one
+    sk::TweenHandle checkAnim_;
+};
+
+class Item;
+
+// A cell of a scrolling item list (available to layouts; no level flow drives it).
+class ScrollItem : public sk::ComponentT<ScrollItem> {
+public:
+    sk::Ref<sk::Image> image;        // child "Image"
+    sk::Ref<sk::Node> finishImage;   // child "Finish"
+    bool createdByLoader = false;
+
+    void SetUp(const Item& item);
+    // Found: the finish mark shows and the picture dims to alpha 0.5.
+    void SetFinished(bool finished);
+    void SetItemImage(sk::SpritePtr sprite);
+    void RemapReferences(const sk::CloneMap& m) override;
+
+protected:
+    void Awake() override;
+};
+
+// One heart icon, full or empty.
+class Heart : public sk::ComponentT<Heart> {
+public:
+    sk::Ref<sk::Image> image;  // the node's own Image unless set
+    sk::SpritePtr spriteNormal;
+    sk::SpritePtr spriteGray;
+
+    void SetFull(bool full);
+    [[nodiscard]] bool isFull() const;
+    void RemapReferences(const sk::CloneMap& m) override { m.Remap(image); }
+
+protected:
+    void Awake() override;
 };
