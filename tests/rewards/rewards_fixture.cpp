@@ -62,7 +62,8 @@ void UseTestStrings() {
     Localization::SetLoader([](const std::string& address) -> std::optional<std::string> {
         if (address.find("English") == std::string::npos) return std::nullopt;
         return std::string(R"j({"map":{"gift_box_content":"Stage xxxx cleared! (xxxx)","level":"Level xxxx",)j"
-                           R"j("home":"Home","claim":"Claim xxxx"}})j");
+                           R"j("home":"Home","claim":"Claim xxxx","reward_title":"Stage reward","win_title":"Well done!",)j"
+                           R"j("star_box":"Star box","box_open_title":"Box opened!","reward_claim":"Claim"}})j");
     });
     Localization::Reset();
 }
