@@ -41,10 +41,48 @@ public:
     std::string clipTool_click_out = "Audio/clipTool_click_out.wav";
     std::string clipCrown = "Audio/clipCrown.wav";
 
-    // -1: the menu music; a theme without its own clip plays the last one listed.
+    // Starts the track from its beginning (also when it already plays); -1 is the menu
+    // music. A theme without its own clip plays the last one listed. With the music switch
+    // off nothing changes, not even a playing track.
     void PlayBackgroundMusic(int theme);
     void StopBackgroundMusic();
+    // One shot on the effects source, overlapping cues still playing; nothing with the sound
+    // switch off.
     void PlayAudio(const std::string& audioClip, float volume = 1);
+
+    void PlayButtonSound() { PlayAudio(btnPressed, 1); }
+    void PlayItemPressedSound() { PlayAudio(itemPressed, 1); }
+    void PlayDialogSound() { PlayAudio(dialog, 1); }
+    void PlayCollectSound() { PlayAudio(clipCollect, 1); }
+    void PlayWinSound() { PlayAudio(clipWin, 1); }
+    void PlayBoxSound() { PlayAudio(clipBox, 1); }
+    void PlayErrorSound() { PlayAudio(clipError, 1); }
+    void PlayOpenGiftBoxSound() { PlayAudio(clipOpenGiftBox, 1); }
+    void PlayBoxFly() { PlayAudio(clipBoxFly, 1); }
+    void PlayBoxOpen() { PlayAudio(clipBoxOpen, 1); }
+    void PlayCoinCollect() { PlayAudio(clipCoinCollect, 1); }
+    void PlayCoinShow() { PlayAudio(clipCoinShow, 1); }
+    void PlayFiveStarClick() { PlayAudio(clipFiveStarClick, 1); }
+    void PlayGiftBoxDown() { PlayAudio(clipGiftbox_down, 1); }
+    void PlayGiftBoxShow() { PlayAudio(clipGiftbox_show, 1); }
+    void PlayHint() { PlayAudio(clipHint, 1); }
+    void PlayItemFinish() { PlayAudio(clipItem_finish, 1); }
+    void PlayLevelFinish() { PlayAudio(clipLevel_finish, 1); }
+    void PlayMenuIn() { PlayAudio(clipMenu_in, 1); }
+    void PlayMenuOut() { PlayAudio(clipMenu_out, 1); }
+    void PlayResetBox() { PlayAudio(clipReset_box, 1); }
+    void PlaySelectOn() { PlayAudio(clipSelect_on, 1); }
+    void PlaySelectOut() { PlayAudio(clipSelect_out, 1); }
+    void PlayStarShow() { PlayAudio(clipStar_show, 1); }
+    void PlayStarDown() { PlayAudio(clipStar_down, 1); }
+    void PlayClickIn() { PlayAudio(clipTool_click_in, 1); }
+    void PlayClickOut() { PlayAudio(clipTool_click_out, 1); }
+    void PlayClipCrown() { PlayAudio(clipCrown, 1); }
+
+    // The cue methods for screens that may run without an audio manager (tests, tools).
+    static void Cue(void (AudioManager::*cue)()) {
+        if (AudioManager* a = _instance) (a->*cue)();
+    }
 
     AudioManager() = default;
     AudioManager(const AudioManager&) = default;

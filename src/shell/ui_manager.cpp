@@ -4,12 +4,26 @@
 #include "core/game_manager.h"
 #include "core/level_hooks.h"
 #include "hud/game_menu.h"
+#include "i18n/dialog_language.h"
+#include "i18n/language_hooks.h"
+#include "i18n/localization.h"
 #include "i18n/translate.h"
+#include "platform/scene/animator.h"
 #include "platform/scene/bind.h"
+#include "rewards/coin_fly.h"
 #include "rewards/dialog_win.h"
 #include "rewards/small_box.h"
 #include "shell/audio_manager.h"
+#include "shell/dialog_exit.h"
+#include "shell/exit.h"
 #include "shell/main_menu.h"
+#include "shell/pause.h"
+#include "shell/settings.h"
+#include "telemetry/dialog_contact.h"
+#if __has_include("rewards/dialog_box_open.h")
+#include "rewards/dialog_box_open.h"
+#define SK_HAS_DIALOG_BOX_OPEN 1
+#endif
 
 UIManager* UIManager::_instance = nullptr;
 
@@ -17,20 +31,38 @@ UIManager::UIManager(const UIManager& o) : ComponentT(o) {}
 
 UIManager::~UIManager() {
     if (_instance == this) _instance = nullptr;
+    LanguageHooks::UnsubscribeRefresh(this);
 }
 
 void UIManager::Awake() {
     _instance = this;
     sk::Binder b(node()->parent(), "UIManager");
-    mainMenu = b.NodeAt("Canvas/MainMenu");
+    mainMenu = b.Get<MainMenu>("Canvas/MainMenu");
     gameMenu = b.Get<GameMenu>("Canvas/GameMenu");
     levelCleared = b.NodeAt("Canvas/LevelCleared");
+    dialogExit = b.Get<DialogExit>("Canvas/DialogExit");
     dialogLose = b.Get<DialogLose>("Canvas/DialogLose");
     dialogWin = b.Get<DialogWin>("Canvas/DialogWin");
-    smallBox = b.Get<SmallBox>("Canvas/SmallBox");
+    dialogLanguage = b.Get<DialogLanguage>("Canvas/DialogLanguage");
+    pause = b.Get<Pause>("Canvas/Pause");
+    settings = b.Get<Settings>("Canvas/Settings");
+    coinFly = b.Get<CoinFly>("Canvas/CoinFly");
+#ifdef SK_HAS_DIALOG_BOX_OPEN
+    dialogBoxOpen = b.Get<DialogBoxOpen>("Canvas/DialogBoxOpen");
+#else
+    if (b.NodeAt("Canvas/DialogBoxOpen"))
+        sk::LogError("bind UIManager: component type DialogBoxOpen is not built in; dialogBoxOpen stays empty");
+#endif
     translate = b.Get<Translate>("Canvas/Translate");
+    smallBox = b.Get<SmallBox>("Canvas/SmallBox");
+    exit = b.Get<Exit>("Canvas/Exit");
+    dialogContact = b.Get<DialogContact>("Canvas/DialogContact");
     // Screens authored inactive register and bind now, before anything shows them.
     if (GameMenu* m = gameMenu.get()) m->Bind();
+    sk::Ref<UIManager> self = this;
+    LanguageHooks::SubscribeRefresh(this, [self] {
+        if (UIManager* ui = self.get()) ui->RefreshLanguage();
+    });
 }
 
 void UIManager::Start() {
@@ -38,7 +70,7 @@ void UIManager::Start() {
 }
 
 void UIManager::ShowGameMenu() {
-    if (sk::Node* home = mainMenu.get()) home->SetActive(false);
+    if (MainMenu* home = mainMenu.get()) home->node()->SetActive(false);
     if (GameMenu* m = gameMenu.get()) {
         m->node()->SetActive(true);
         m->RegisterItems();
@@ -52,10 +84,10 @@ void UIManager::BackHome() {
         gm->UnLoadLevel();
     }
     if (DialogWin* w = dialogWin.get()) w->node()->SetActive(false);
-    if (sk::Node* home = mainMenu.get()) {
-        home->SetActive(true);
-        if (MainMenu* menu = home->GetComponent<MainMenu>()) menu->FlushCoin();
-        if (auto* g = home->GetComponent<sk::CanvasGroup>()) g->alpha = 1;
+    if (MainMenu* home = MainMenuScreen()) {
+        home->node()->SetActive(true);
+        home->FlushCoin();
+        if (sk::Animator* a = home->animator.get()) a->Play("in", 0, 1);
     }
     if (AudioManager* a = AudioManager::Instance()) a->PlayBackgroundMusic(-1);
 }
@@ -65,6 +97,19 @@ void UIManager::ShowDialogWin(sk::Node* screenShot) {
         w->SetScreenShot(screenShot);
         w->Show();
     }
+}
+
+void UIManager::ShowLanguageDialog() {
+    if (DialogLanguage* d = dialogLanguage.get()) d->Show();
+}
+
+void UIManager::RefreshLanguage() {
+    if (MainMenu* m = MainMenuScreen()) m->RefreshLanguage();
+    if (DialogLanguage* d = dialogLanguage.get()) d->RefreshLanguage();
+    if (Settings* s = settings.get()) Localization::Translate(s->node());
+    if (DialogWin* w = dialogWin.get()) w->RefreshLanguage();
+    if (DialogLose* l = dialogLose.get()) l->RefreshLanguage();
+    if (DialogExit* e = dialogExit.get()) e->RefreshLanguage();
 }
 
 void UIManager::CreateFlyIcon(Item& item) {
