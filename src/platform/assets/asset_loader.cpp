@@ -126,8 +126,8 @@ void AssetLoader::LoadImages(const std::string& resolved) {
             } else if (!SpriteCache::Get().FindTexture(img)) {
                 std::string texName = img.substr(img.find_last_of('/') + 1);
                 texName = texName.substr(0, texName.find_last_of('.'));
-                std::vector<uint8_t> px = r.image->rgba;
-                SpriteCache::Get().AddTexture(img, CreateTexture(texName, r.image->width, r.image->height, std::move(px)));
+                SpriteCache::Get().AddTexture(
+                    img, CreateTexture(texName, r.image->width, r.image->height, std::move(r.image->rgba)));
             }
             if (--en->pendingImages > 0) return;
             if (!failed->empty())
@@ -391,7 +391,7 @@ void AssetLoader::LoadSprite(const std::string& name, std::function<void(SpriteP
         if (!SpriteCache::Get().FindTexture(img)) {
             std::string texName = img.substr(img.find_last_of('/') + 1);
             SpriteCache::Get().AddTexture(img, CreateTexture(texName.substr(0, texName.find_last_of('.')), r.image->width,
-                                                             r.image->height, r.image->rgba));
+                                                             r.image->height, std::move(r.image->rgba)));
         }
         make();
     });

@@ -83,7 +83,7 @@ struct AssetStore::Core {
         std::string error;
         std::shared_ptr<const std::string> resultBytes;
         std::shared_ptr<const AssetJson> resultJson;
-        std::shared_ptr<const AssetImage> resultImage;
+        std::shared_ptr<AssetImage> resultImage;
     };
 
     AssetStoreOptions options;

@@ -35,7 +35,9 @@ struct AssetJsonResult {
     [[nodiscard]] bool Ok() const { return error.empty(); }
 };
 struct AssetImageResult {
-    std::shared_ptr<const AssetImage> image;
+    // Each fetch decodes its own image, so the callback may take the pixels (std::move of
+    // image->rgba) instead of copying them.
+    std::shared_ptr<AssetImage> image;
     std::string error;
     [[nodiscard]] bool Ok() const { return error.empty(); }
 };

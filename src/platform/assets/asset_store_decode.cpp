@@ -21,13 +21,70 @@
 // Zeroed allocations: stb_image 2.27 decodes a JPEG scan with whatever Huffman table its
 // selectors name, and one that no DHT segment defined was left as uninitialised memory,
 // which turned into a read far outside the table. Zeroed, such a table decodes as zeros.
-#define STBI_MALLOC(size) calloc(1, size)
-#define STBI_REALLOC(p, size) realloc(p, size)
-#define STBI_FREE(p) free(p)
+// The decoded picture goes straight into the vector that the caller keeps (see DecodeImage).
+namespace sk::asset_store_detail {
+namespace {
+void* DecodeMalloc(size_t size);
+void* DecodeRealloc(void* p, size_t size);
+void DecodeFree(void* p);
+}  // namespace
+}  // namespace sk::asset_store_detail
+#define STBI_MALLOC(size) sk::asset_store_detail::DecodeMalloc(size)
+#define STBI_REALLOC(p, size) sk::asset_store_detail::DecodeRealloc(p, size)
+#define STBI_FREE(p) sk::asset_store_detail::DecodeFree(p)
 #include <stb_image.h>
 #pragma GCC diagnostic pop
 
+#include <algorithm>
+#include <cstring>
+
 namespace sk::asset_store_detail {
+
+namespace {
+
+// While this thread decodes an image: the vector the result belongs in and its size in
+// bytes. stb_image allocates its output in one piece of that size (the JPEG reader asks for
+// one byte more); the first such allocation is served from the vector, so the pixels need
+// no copy afterwards. Anything else (tables, rows, a buffer it frees again) comes from the
+// C heap as before.
+struct OutputSlot {
+    std::vector<uint8_t>* pixels = nullptr;
+    size_t bytes = 0;
+    bool lent = false;  // the vector's memory is in stb_image's hands
+};
+thread_local OutputSlot t_output;
+
+void* DecodeMalloc(size_t size) {
+    OutputSlot& o = t_output;
+    if (o.pixels && !o.lent && (size == o.bytes || size == o.bytes + 1) && o.bytes > 0) {
+        o.pixels->resize(size);  // zeroed, as calloc would be
+        o.lent = true;
+        return o.pixels->data();
+    }
+    return calloc(1, size);
+}
+
+void* DecodeRealloc(void* p, size_t size) {
+    OutputSlot& o = t_output;
+    if (o.lent && p == o.pixels->data()) {
+        void* q = malloc(size);
+        if (q) std::memcpy(q, p, std::min(size, o.pixels->size()));
+        o.lent = false;
+        return q;
+    }
+    return realloc(p, size);
+}
+
+void DecodeFree(void* p) {
+    OutputSlot& o = t_output;
+    if (o.lent && p == o.pixels->data()) {
+        o.lent = false;
+        return;
+    }
+    free(p);
+}
+
+}  // namespace
 
 int JsonDepth(std::string_view text, int limit) {
     int depth = 0, deepest = 0;
@@ -70,7 +127,7 @@ std::shared_ptr<const AssetJson> DecodeJson(std::string_view bytes, size_t maxBy
     }
 }
 
-std::shared_ptr<const AssetImage> DecodeImage(std::string_view bytes, int maxSide, std::string& error) {
+std::shared_ptr<AssetImage> DecodeImage(std::string_view bytes, int maxSide, std::string& error) {
     if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) {
         error = "not an image (" + std::to_string(bytes.size()) + " bytes)";
         return nullptr;
@@ -93,16 +150,30 @@ std::shared_ptr<const AssetImage> DecodeImage(std::string_view bytes, int maxSid
                 std::to_string(maxSide) + " x " + std::to_string(maxSide);
         return nullptr;
     }
+    auto image = std::make_shared<AssetImage>();
+    const size_t outBytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+    t_output = {&image->rgba, outBytes, false};
     stbi_uc* pixels = stbi_load_from_memory(data, len, &w, &h, &channels, 4);
+    const bool inPlace = pixels && t_output.lent && pixels == image->rgba.data();
+    t_output = {};
     if (!pixels) {
         error = std::string("corrupt image: ") + stbi_failure_reason();
         return nullptr;
     }
-    auto image = std::make_shared<AssetImage>();
+    if (static_cast<size_t>(w) * static_cast<size_t>(h) * 4 != outBytes) {
+        if (!inPlace) stbi_image_free(pixels);
+        error = "corrupt image: its header and its data disagree on the size";
+        return nullptr;
+    }
     image->width = w;
     image->height = h;
-    image->rgba.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    stbi_image_free(pixels);
+    if (inPlace) {
+        image->rgba.resize(outBytes);
+    } else {
+        // Decoded elsewhere after all: one copy.
+        image->rgba.assign(pixels, pixels + outBytes);
+        stbi_image_free(pixels);
+    }
     return image;
 }
 

@@ -12,6 +12,6 @@ namespace sk::asset_store_detail {
 [[nodiscard]] int JsonDepth(std::string_view text, int limit);
 [[nodiscard]] std::shared_ptr<const AssetJson> DecodeJson(std::string_view bytes, size_t maxBytes, int maxDepth,
                                                           std::string& error);
-[[nodiscard]] std::shared_ptr<const AssetImage> DecodeImage(std::string_view bytes, int maxSide, std::string& error);
+[[nodiscard]] std::shared_ptr<AssetImage> DecodeImage(std::string_view bytes, int maxSide, std::string& error);
 
 }  // namespace sk::asset_store_detail
