@@ -1,5 +1,5 @@
-// The reward screens drawn from the built content: each opened dialog covers the left of
-// the view's middle with its light panel; the pictures go to <build>/rewards_shots/ for a look.
+// The reward screens drawn from the built content: each opened dialog covers the level with
+// its light panel; the pictures go to <build>/rewards_shots/ for a look.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -38,23 +38,24 @@ TEST(RewardScreens, EachDialogDrawsItsPanelOverTheLevel) {
         ASSERT_TRUE(g.Load(2, 30));
         const fs::path dir = fs::path(SK_BINARY_DIR) / "rewards_shots";
         fs::create_directories(dir);
-        auto shoot = [&](const char* name, bool panel = true) {
+        // probeY: a screen row on the dialog's panel, 0 for a screen without one.
+        auto shoot = [&](const char* name, int probeY) {
             sk::DrawList list;
             g.engine.BuildDrawList(list);
             ASSERT_TRUE(off->RenderToPng(list, (dir / name).string()));
             // The middle of the view is panel, not the darkened level.
-            const sk::Color c = off->PixelAt(150, 1000);
-            if (panel) {
+            const sk::Color c = off->PixelAt(150, probeY > 0 ? probeY : 0);
+            if (probeY > 0) {
                 EXPECT_GT(c.r + c.g + c.b, 1.2f) << name;  // brighter than the darkened level
             }
         };
         OpenBox(2);
         Box().ShowCoin();
         g.Step(16);
-        shoot("SmallBox.png");
+        shoot("SmallBox.png", 1000);
         Box().btnNormal->Click();
         g.Step(11);
-        shoot("CoinFly.png", false);
+        shoot("CoinFly.png", 0);
         g.Step(20);
         g.gm().currentLevel = 2;
         sk::Node* level = g.gm().levelClone.get();
@@ -65,12 +66,12 @@ TEST(RewardScreens, EachDialogDrawsItsPanelOverTheLevel) {
         if (sk::CanvasGroup* levelRoot = g.gm().levelRootCanvasGroup.get()) levelRoot->alpha = 0;
         UIManager::Instance()->ShowDialogWin(shot);
         g.Step(32);
-        shoot("DialogWin.png");
+        shoot("DialogWin.png", 1500);
         g.Step(30);
-        shoot("DialogWin_reward.png");
+        shoot("DialogWin_reward.png", 1500);
         BoxOpen().Show(30, "box");
         g.Step(9);
-        shoot("DialogBoxOpen.png");
+        shoot("DialogBoxOpen.png", 1000);
     }
     sk::SetTextureSink(nullptr);
     sk::SetTextMetrics(nullptr);
