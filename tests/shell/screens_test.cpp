@@ -118,7 +118,9 @@ TEST(HomeScreen, LabelShowsTheNextLevelAndTheMascotAnswersAgainAfterReturning) {
     g.Step(20);
     MainMenu* home = UIManager::Instance()->MainMenuScreen();
     EXPECT_EQ(home->lbLevel->text, "Level 1");
+    ASSERT_TRUE(g.PumpUntil([&] { return home->mainDog.get() != nullptr; }));
     ASSERT_TRUE(home->isLoopAnim);
+    EXPECT_EQ(home->mainDog->currentAnimation(), "idle");
     home->OnDogPressed();
     EXPECT_FALSE(home->isLoopAnim);
     EXPECT_NE(home->mainDog->currentAnimation(), "idle");
