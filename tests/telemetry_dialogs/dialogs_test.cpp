@@ -162,6 +162,26 @@ TEST_F(DialogsTest, StarPressedInStepOne) {
     }
 }
 
+// The step-2 row stands for the same ratings as step 1: it re-rates, and five stars there
+// lead to the store page as well.
+TEST_F(DialogsTest, StepTwoRowRerates) {
+    DialogRate* d = OpenRate();
+    ASSERT_NE(d, nullptr);
+    TapNode(Rate("Content/Step1/Stars/Star2"));
+    TapNode(Rate("Content/Step2/Stars/Star4"));
+    EXPECT_EQ(d->step, 2);
+    EXPECT_EQ(d->star, 4);
+    EXPECT_EQ(TextAt(Rate("Content/Step2/lbContent2")), "content_2");
+    EXPECT_TRUE(d->btnStars[3]->starImage->node()->activeSelf());
+    EXPECT_FALSE(d->btnStars2[4]->starImage->node()->activeSelf());
+    EXPECT_TRUE(opener.opened.empty());
+    TapNode(Rate("Content/Step2/Stars/Star5"));
+    EXPECT_EQ(opener.opened, std::vector<std::string>{game->settings.rateURL_android});
+    game->Step();
+    EXPECT_FALSE(RateOpen());
+    EXPECT_EQ(RatePosts(), 0);
+}
+
 TEST_F(DialogsTest, SubmittedOpinionThanksFadesAndRemovesAfterThreeSeconds) {
     struct Case {
         const char* opinion;
