@@ -1,0 +1,90 @@
+#pragma once
+// The real programs as child processes: the development server on a free port, and the
+// seekling program with its own data directory and a settings file pointing at that
+// server. Every child is stopped by its own process id.
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace e2e {
+
+using Json = nlohmann::json;
+
+[[nodiscard]] std::string SeeklingPath();
+[[nodiscard]] std::string DevServerPath();
+[[nodiscard]] std::string ReadFile(const std::filesystem::path& path);
+[[nodiscard]] int CountOf(const std::string& text, const std::string& part);
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::filesystem::path path;
+};
+
+class DevServer {
+public:
+    // Starts the server; port() is 0 when it did not come up (see error()).
+    explicit DevServer(const std::filesystem::path& dir);
+    ~DevServer();
+    DevServer(const DevServer&) = delete;
+    DevServer& operator=(const DevServer&) = delete;
+
+    [[nodiscard]] int port() const { return port_; }
+    [[nodiscard]] const std::string& error() const { return error_; }
+    // Captured records of a kind (and event, when given), in arrival order.
+    [[nodiscard]] std::vector<Json> Records(const std::string& kind, const std::string& event = "") const;
+    // Writes a settings file whose servers are this one; bundled content only.
+    [[nodiscard]] std::filesystem::path WriteSettings(const std::filesystem::path& dir) const;
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int port_ = 0;
+    std::string error_;
+};
+
+struct RunResult {
+    int status = -1;        // exit status; -1 when killed or timed out
+    bool timedOut = false;
+    std::string out, err;
+};
+
+// A seekling child with stdout and stderr in files of `dir`.
+class Seekling {
+public:
+    Seekling(const std::filesystem::path& dir, std::vector<std::string> args);
+    ~Seekling();
+    Seekling(const Seekling&) = delete;
+    Seekling& operator=(const Seekling&) = delete;
+
+    // Waits for the exit (at most `limit` of wall time, then kills it).
+    RunResult Wait(std::chrono::seconds limit);
+    // Polls its stdout until `pred` holds on the text so far; false when it ended first or
+    // `limit` passed.
+    bool WaitForOutput(const std::function<bool(const std::string&)>& pred, std::chrono::seconds limit);
+    void Kill();  // SIGKILL, then reaps it
+    [[nodiscard]] std::string Output() const { return ReadFile(outPath_); }
+
+private:
+    pid_t pid_ = -1;
+    std::filesystem::path outPath_, errPath_;
+    int status_ = -1;
+    bool reaped_ = false;
+};
+
+// Runs seekling to its end with the given arguments.
+RunResult RunSeekling(const std::filesystem::path& dir, std::vector<std::string> args,
+                      std::chrono::seconds limit = std::chrono::seconds(120));
+// The stored preferences of a data directory, through --dump-prefs.
+Json DumpPrefs(const std::filesystem::path& dataDir);
+
+}  // namespace e2e

@@ -1,0 +1,173 @@
+// The seekling program played by its built-in player, headless, against the development
+// server: the first run through the tutorial and three wins, a lost level retried, a run
+// killed mid-level and resumed, and the device language.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <regex>
+
+#include "e2e_support.h"
+
+namespace e2e {
+namespace {
+
+class SeeklingRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const std::string& exe : {SeeklingPath(), DevServerPath()})
+            if (access(exe.c_str(), X_OK) != 0) GTEST_SKIP() << "not built: " << exe;
+        if (!std::filesystem::exists(std::string(SK_BINARY_DIR) + "/content/Scenes/LoadScene.scene"))
+            GTEST_SKIP() << "content not built: build the content target";
+        server = std::make_unique<DevServer>(dir.path);
+        ASSERT_GT(server->port(), 0) << server->error();
+        settings = server->WriteSettings(dir.path);
+    }
+
+    // A headless run on data directory `data` with the server's settings.
+    std::vector<std::string> Args(const std::string& data, std::vector<std::string> extra) const {
+        std::vector<std::string> args{"--headless", "--data-dir", (dir.path / data).string(), "--settings",
+                                      settings.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
+
+    TempDir dir;
+    std::unique_ptr<DevServer> server;
+    std::filesystem::path settings;
+};
+
+// Menu records by their source and name ("游戏开始"/"游戏关卡开始": a level started).
+size_t MenuRecords(const DevServer& server, const std::string& source, const std::string& name) {
+    size_t n = 0;
+    for (const Json& r : server.Records("menu", name))
+        if (r["json"].is_object() && r["json"].value("menuSource", std::string()) == source) ++n;
+    return n;
+}
+
+// Position of the n-th (from 1) occurrence of `part`; npos when there are fewer.
+size_t NthPos(const std::string& text, const std::string& part, int n) {
+    size_t at = std::string::npos;
+    for (size_t from = 0; n-- > 0; from = at + 1)
+        if ((at = text.find(part, from)) == std::string::npos) return at;
+    return at;
+}
+
+TEST_F(SeeklingRun, FirstRunPassesTheTutorialAndWinsThreeLevels) {
+    RunResult run = RunSeekling(dir.path, Args("data", {"--autoplay", "--levels", "3", "--seed", "4",
+                                                        "--miss-rate", "0.05"}));
+    ASSERT_FALSE(run.timedOut) << run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    // The first start goes straight into level 1 with the tutorial, and every step is passed.
+    for (int step = 1; step <= 4; ++step)
+        EXPECT_EQ(CountOf(run.out, "autoplay: tutorial step " + std::to_string(step) + ":"), 1) << step;
+    EXPECT_LT(run.out.find("autoplay: tutorial passed"), run.out.find("autoplay: level won (1"));
+    EXPECT_EQ(run.out.find("autoplay: press home play"), std::string::npos);
+
+    const Json prefs = DumpPrefs(dir.path / "data");
+    ASSERT_TRUE(prefs.is_object());
+    EXPECT_EQ(prefs.value("completeCount", -1), 3);
+    EXPECT_EQ(prefs.value("theme_0_unlockec_level", -1), 4);
+    EXPECT_EQ(prefs.value("tutorialFinished", -1), 1);
+    EXPECT_GT(prefs.value("coin", 0), 0);
+
+    // Stage rewards: one for every finished group but the last of each level, each one sent
+    // as a bout record, as is the last group of each won level.
+    const int rewards = CountOf(run.out, "autoplay: press stage reward");
+    const std::vector<Json> bouts = server->Records("bout");
+    EXPECT_GE(rewards, 3 * 2);
+    EXPECT_EQ(static_cast<int>(bouts.size()), rewards + 3);
+
+    // The win dialog leads on to the next level after the first two wins; the third ends the run.
+    EXPECT_EQ(CountOf(run.out, "autoplay: press win dialog Content/btnPlay"), 2);
+
+    // The rating dialog comes after the second win only, and is closed.
+    EXPECT_EQ(CountOf(run.out, "autoplay: press rating dialog"), 1);
+    const size_t rate = run.out.find("autoplay: press rating dialog");
+    EXPECT_GT(rate, NthPos(run.out, "autoplay: level won", 2));
+    EXPECT_LT(rate, NthPos(run.out, "autoplay: level won", 3));
+
+    // Interstitials are asked for from the third win on.
+    const std::string analytics = ReadFile(dir.path / "data/records/analytics.jsonl");
+    const size_t third = analytics.find("\"Complete_Level_3\"");
+    ASSERT_NE(third, std::string::npos) << analytics;
+    const size_t asked = analytics.find("\"interstitial_shouldShow\"");
+    ASSERT_NE(asked, std::string::npos);
+    EXPECT_GT(asked, third);
+
+    // What the development server captured.
+    EXPECT_GE(server->Records("login").size(), 1u);
+    EXPECT_EQ(MenuRecords(*server, "游戏开始", "游戏关卡开始"), 3u);  // one per level started
+    EXPECT_EQ(MenuRecords(*server, "游戏结束", "游戏大关完成"), 3u);  // one per level won
+    EXPECT_EQ(server->Records("log", "GameEnter").size(), 3u);
+    EXPECT_GE(server->Records("log", "Heartbeat").size(), 1u);
+    const std::vector<Json> logins = server->Records("login");
+    ASSERT_FALSE(logins.empty());
+    EXPECT_TRUE(logins[0]["json"].is_object()) << logins[0].dump();
+}
+
+TEST_F(SeeklingRun, ALostLevelIsRetried) {
+    // Every tap misses: the tutorial costs nothing, level 1 after it is lost over and over.
+    RunResult run = RunSeekling(dir.path, Args("data", {"--autoplay", "--miss-rate", "1", "--seconds", "150"}));
+    ASSERT_FALSE(run.timedOut);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("autoplay: tutorial passed"), std::string::npos);
+    EXPECT_GE(CountOf(run.out, "autoplay: miss at"), 5);
+    EXPECT_GE(CountOf(run.out, "autoplay: press lose dialog Content/btnRetry"), 1);
+    EXPECT_EQ(run.out.find("autoplay: level won"), std::string::npos);
+    const Json prefs = DumpPrefs(dir.path / "data");
+    EXPECT_EQ(prefs.value("completeCount", 0), 0);
+    EXPECT_EQ(prefs.value("theme_0_unlockec_level", 1), 1);
+    // The retry restarts the level: the restart and the new start are sent.
+    EXPECT_GE(MenuRecords(*server, "游戏结束", "游戏关卡重开"), 1u);
+    EXPECT_GE(MenuRecords(*server, "游戏开始", "游戏关卡开始"), 2u);
+}
+
+TEST_F(SeeklingRun, ARunKilledMidLevelResumesAtItsSavedGroup) {
+    int savedGroup = 0;
+    {
+        Seekling first(dir.path, Args("data", {"--autoplay", "--miss-rate", "0", "--seed", "9"}));
+        // Two stage rewards claimed and a find in the group after them: the level is saved
+        // at its third group and still running.
+        const std::regex third(R"(autoplay: tap item 3_)");
+        ASSERT_TRUE(first.WaitForOutput(
+            [&](const std::string& out) { return std::regex_search(out, third); }, std::chrono::seconds(60)))
+            << first.Output();
+        first.Kill();
+    }
+    const Json killed = DumpPrefs(dir.path / "data");
+    ASSERT_TRUE(killed.is_object());
+    savedGroup = killed.value("gameGroup", 0);
+    EXPECT_EQ(savedGroup, 3);
+    EXPECT_EQ(killed.value("completeCount", 0), 0);
+    EXPECT_EQ(killed.value("tutorialFinished", 0), 1);
+
+    RunResult resumed = RunSeekling(dir.path, Args("data", {"--autoplay", "--levels", "1", "--miss-rate", "0"}));
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    // The second start shows the home screen; the level goes on where it was.
+    EXPECT_NE(resumed.out.find("autoplay: press home play"), std::string::npos);
+    std::smatch first;
+    ASSERT_TRUE(std::regex_search(resumed.out, first, std::regex(R"(autoplay: tap item (\d+)_)")));
+    EXPECT_EQ(std::stoi(first[1]), savedGroup);
+    const Json prefs = DumpPrefs(dir.path / "data");
+    EXPECT_EQ(prefs.value("completeCount", -1), 1);
+    EXPECT_EQ(prefs.value("theme_0_unlockec_level", -1), 2);
+}
+
+TEST_F(SeeklingRun, TheDeviceLanguageComesFromTheLangOption) {
+    // Without a language chosen in the game, each start follows the device's language.
+    std::vector<std::string> seen;
+    for (const char* lang : {"de", "ja", "xx"}) {
+        RunResult run = RunSeekling(dir.path, Args("data", {"--lang", lang, "--seconds", "5"}));
+        ASSERT_EQ(run.status, 0) << lang << run.err;
+        const std::vector<Json> logins = server->Records("login");
+        ASSERT_EQ(logins.size(), seen.size() + 1) << lang;
+        seen.push_back(logins.back()["json"].value("gameLanguage", std::string("(none)")));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"de", "ja", "en"}));  // an unknown language: English
+    EXPECT_FALSE(DumpPrefs(dir.path / "data").contains("selectedLanguage"));
+}
+
+}  // namespace
+}  // namespace e2e
