@@ -108,3 +108,32 @@ TEST(BackHome, RunsItsStepsInOrder) {
     ASSERT_EQ(g.audio.music.size(), musicBefore + 1);
     EXPECT_EQ(g.audio.music.back().clip, "Audio/Music/menu.wav");
 }
+
+TEST(LeaveLevel, FromThePauseDialogReportsAndClosesThePauseFromTheHudItDoesNot) {
+    Game g(true, shelltest::WriteStandIns);
+    g.AddTelemetry();
+    g.Step(20);
+    ASSERT_TRUE(g.Load(2));
+    UIManager* ui = UIManager::Instance();
+    ui->pause->node()->SetActive(true);
+    ui->exit->Show();
+    g.Step(3);
+    const int clicks = g.EffectCount("btnPressed");
+    ui->exit->btnExit->Click();
+    g.Step(2);
+    EXPECT_FALSE(ui->pause->node()->activeSelf());
+    EXPECT_FALSE(ui->exit->node()->activeSelf());
+    EXPECT_TRUE(ui->mainMenu->activeSelf());
+    EXPECT_EQ(g.gm().currentLevel, -1);
+    EXPECT_EQ(g.EffectCount("btnPressed"), clicks + 1);
+    EXPECT_EQ(g.Posts("MenuEventAdd", "中途回到主界面"), 1);
+
+    // The HUD's confirmation leaves without telemetry.
+    ASSERT_TRUE(g.Load(2));
+    ui->dialogExit->Show();
+    ui->dialogExit->OnExitPressed();
+    g.Step(2);
+    EXPECT_TRUE(ui->mainMenu->activeSelf());
+    EXPECT_FALSE(ui->dialogExit->node()->activeSelf());
+    EXPECT_EQ(g.Posts("MenuEventAdd", "中途回到主界面"), 1);
+}
