@@ -146,3 +146,30 @@ TEST(DialogWin, ResetBoxEmptiesTheBarAndLeavesTheBoxClosed) {
     EXPECT_FLOAT_EQ(win.subBoxRoot->localScale.x, 1);
     EXPECT_EQ(g.EffectCount("clipReset_box"), 1);
 }
+
+TEST(DialogWin, WinningLevelFiveInPlayOffersAndLoadsLevelSix) {
+    Game g(true, FillFromBuiltContent);
+    UseTestStrings();
+    g.prefs.SetInt("gameGroup", 3);
+    ASSERT_TRUE(g.Load(5));
+    for (int i = 1; i <= 3; ++i) {
+        g.Tap(g.ItemScreen(3, i));
+        g.Step(2);
+    }
+    for (int i = 0; i < 10 && g.gm().gameState != GameState::GAME_WIN; ++i) g.Step();
+    ASSERT_EQ(g.gm().gameState, GameState::GAME_WIN);
+    DialogWin& win = Win();
+    for (int i = 0; i < 120 && !win.node()->activeSelf(); ++i) g.Step();
+    ASSERT_TRUE(win.node()->activeSelf());
+    EXPECT_EQ(win.lbPlay->text, "Level 6");
+    EXPECT_EQ(win.boxProgress->lbProgress->text, "0/3");
+    g.Step(kLandingFrames + 25);  // landed, bar filled, Play faded in
+    EXPECT_EQ(win.boxProgress->lbProgress->text, "1/3");
+    EXPECT_FLOAT_EQ(Alpha(win.btnPlay), 1);
+    win.btnPlay->Click();
+    g.Step(20);
+    ASSERT_TRUE(g.PumpUntil([&] { return !g.gm().isLoading; }));
+    g.Step(5);
+    EXPECT_EQ(g.gm().currentLevel, 6);
+    EXPECT_EQ(g.gm().gameState, GameState::GAME_PLAY);
+}
