@@ -31,6 +31,8 @@ TEST(Groups, LastTwoItemsLandingTogetherCompleteTheStageOnce) {
     g.AddTelemetry();
     g.Tap(g.ItemScreen(1, 1));
     g.Step(30);
+    // The stage icon's landing at level start has played its own star sound by now.
+    const int starDownsBefore = g.EffectCount("clipStar_down");
     // Partly revealed items wait 0.5 s for their fill before they fly, so both finds are
     // complete by the time the first one's collection step runs.
     g.FindItem(1, 2)->itemImage->fillAmount = 0.5f;
@@ -38,7 +40,7 @@ TEST(Groups, LastTwoItemsLandingTogetherCompleteTheStageOnce) {
     g.Tap(g.ItemScreen(1, 2));
     g.Tap(g.ItemScreen(1, 3));
     g.Step(40);
-    EXPECT_EQ(g.EffectCount("clipStar_down"), 1);
+    EXPECT_EQ(g.EffectCount("clipStar_down"), starDownsBefore + 1);
     EXPECT_EQ(g.EffectCount("clipBoxFly"), 1);
     EXPECT_EQ(g.Posts(LSEventManager::kBoutPath), 1);
     ASSERT_TRUE(Box()->node()->activeSelf());
@@ -57,7 +59,8 @@ TEST(Groups, TakingTheRewardRefillsHeartsAdvancesSavesAndFillsTheStrip) {
     EXPECT_EQ(g.gm().GetProgressText(), "3/3");
     Box()->OnFreePressed();
     EXPECT_EQ(g.gm().HP, 5);
-    EXPECT_EQ(DataManager::GetCoin(), 10);
+    // The first stage of level 1 offers only the free claim, worth 100 coins.
+    EXPECT_EQ(DataManager::GetCoin(), 100);
     g.Step(20);
     EXPECT_EQ(g.gm().currentGroup, 2);
     EXPECT_EQ(DataManager::GetGameGroup(), 2);

@@ -33,11 +33,16 @@ TEST(GeneratedLevels, LevelOneIsWonThroughItsStageRewards) {
     GameManager& gm = g.gm();
     ASSERT_GE(gm.GroupCount(), 3);
     int rewards = 0;
+    bool boxWasOpen = false;
     for (int frame = 0; frame < 3000 && gm.gameState != GameState::GAME_WIN; ++frame) {
-        if (SmallBox* box = UIManager::Instance()->smallBox.get(); box->node()->activeSelf()) {
+        // One claim per opening of the stage reward (later presses of the same box are ignored).
+        SmallBox* box = UIManager::Instance()->smallBox.get();
+        bool open = box->node()->activeSelf();
+        if (open && !boxWasOpen) {
             box->OnFreePressed();
             ++rewards;
         }
+        boxWasOpen = open;
         if (frame % 8 == 0)
             for (const auto& ref : gm.items)
                 if (Item* it = ref.get(); it && !it->isCollected && gm.ItemCanPress(*it)) {
