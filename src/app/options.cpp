@@ -29,7 +29,7 @@ const char* UsageText() {
            "  --headless            run without a window (simulated time, as fast as possible)\n"
            "  --autoplay            a built-in player plays the game\n"
            "  --miss-rate R         autoplay: share of taps that miss, 0..1 (default 0.1)\n"
-           "  --levels N            autoplay: stop after N won levels\n"
+           "  --levels N            autoplay: exit 0 after N won levels (3 when the run's limit comes first)\n"
            "  --seconds S           stop after S seconds of game time\n"
            "  --frames N            stop after N frames\n"
            "  --seed N              seed of the random source (default 1)\n"
@@ -43,6 +43,7 @@ const char* UsageText() {
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
+    bool missRateGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
@@ -80,6 +81,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
             if (!value(v)) return false;
             if (!ToDouble(v, d) || d < 0 || d > 1) return error = "--miss-rate needs a number from 0 to 1, not \"" + v + "\"", false;
             o.missRate = d;
+            missRateGiven = true;
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) return false;
         } else if (a == "--settings") {
@@ -99,6 +101,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
             return false;
         }
     }
+    // They only mean something to the built-in player; without it they would be ignored.
+    if (!o.autoplay && (o.levels || missRateGiven))
+        return error = "--levels and --miss-rate are for --autoplay; add --autoplay or leave them out", false;
     return true;
 }
 

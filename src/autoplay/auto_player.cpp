@@ -25,7 +25,7 @@
 namespace {
 
 constexpr float kRelook = 0.25f;      // s between looks at a screen with nothing to do
-constexpr float kMagnifierPrice = 100;
+constexpr int kMagnifierPrice = 100;  // coins; without them the magnifier costs a video
 constexpr float kMaxPan = 450;        // px per drag, about a thumb's sweep
 constexpr float kEdgeMargin = 12;     // px kept from the view's edges when tapping
 
@@ -212,34 +212,32 @@ bool AutoPlayer::PressFirstOf(sk::Node* dialog, std::initializer_list<const char
 }
 
 bool AutoPlayer::HandleDialogs() {
+    // A press is counted when its tap is made, not at the reading pause before it.
+    auto count = [this](int& counter) {
+        if (!pendingButton_.get()) ++counter;
+        return true;
+    };
     if (visibleAdClose)
-        if (sk::Node* close = visibleAdClose(); close && PressButton(close, "ad close")) {
-            if (!pendingButton_.get()) ++adsClosed_;
-            return true;
-        }
+        if (sk::Node* close = visibleAdClose(); close && PressButton(close, "ad close")) return count(adsClosed_);
     UIManager* ui = UIManager::Instance();
     if (!ui) return false;
-    // Counts a press only when the tap was really made (not the reading pause before it).
-    auto pressed = [this](bool handled, int& counter) {
-        if (handled && !pendingButton_.get()) ++counter;
-        return handled;
-    };
     if (DialogRate* rate = ShownRateDialog())
-        if (PressFirstOf(rate->node(), {"Content/btnClose"}, "rating dialog")) return pressed(true, rateClosed_);
+        if (PressFirstOf(rate->node(), {"Content/btnClose"}, "rating dialog")) return count(rateClosed_);
     if (Shown(ui->dialogBoxOpen.get()))
         if (PressFirstOf(ui->dialogBoxOpen->node(), {"Content/btnNormal"}, "box reward")) return true;
+    // While a dialog is up its buttons may still be coming in: the player waits for them.
     if (Shown(ui->smallBox.get())) {
         if (PressFirstOf(ui->smallBox->node(), {"Content/btnNormal", "Content/btnNormalx100"}, "stage reward"))
-            return pressed(true, rewards_);
-        return true;  // its free button is still coming in
+            count(rewards_);
+        return true;
     }
     if (Shown(ui->dialogLose.get())) {
-        if (PressFirstOf(ui->dialogLose->node(), {"Content/btnRetry"}, "lose dialog")) return pressed(true, retries_);
+        if (PressFirstOf(ui->dialogLose->node(), {"Content/btnRetry"}, "lose dialog")) count(retries_);
         return true;
     }
     if (Shown(ui->dialogWin.get())) {
         PressFirstOf(ui->dialogWin->node(), {"Content/btnPlay"}, "win dialog");
-        return true;  // its play button shows once the star has landed
+        return true;
     }
     return false;
 }

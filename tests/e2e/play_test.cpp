@@ -169,5 +169,26 @@ TEST_F(SeeklingRun, TheDeviceLanguageComesFromTheLangOption) {
     EXPECT_FALSE(DumpPrefs(dir.path / "data").contains("selectedLanguage"));
 }
 
+TEST_F(SeeklingRun, PlayerOptionsAreCheckedAndAnUnreachedGoalFails) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"--levels", "2"}, 2, "--levels and --miss-rate are for --autoplay"},
+        {{"--miss-rate", "0.5"}, 2, "--levels and --miss-rate are for --autoplay"},
+        {{"--autoplay", "--miss-rate", "1.5"}, 2, "--miss-rate needs a number from 0 to 1"},
+        {{"--autoplay", "--levels", "0"}, 2, "--levels needs a whole number of at least 1"},
+        // Three wins cannot fit in 5 s of play.
+        {{"--autoplay", "--levels", "3", "--seconds", "5"}, 3, "autoplay won 0 of 3 levels before the run's limit"},
+    };
+    for (const Case& c : cases) {
+        RunResult run = RunSeekling(dir.path, Args("data", c.args));
+        EXPECT_EQ(run.status, c.status) << c.err;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
+}
+
 }  // namespace
 }  // namespace e2e
