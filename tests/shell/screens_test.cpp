@@ -5,6 +5,7 @@
 #include "core/game_manager.h"
 #include "data/config_manager.h"
 #include "data/data_manager.h"
+#include "data/language_code.h"
 #include "game_fixture/fixture.h"
 #include "shell/shell_fixture.h"
 #include "hud/game_menu.h"
@@ -284,4 +285,27 @@ TEST(PauseDialog, FreezesTheMascotUntilItsOwnHide) {
     pause->btnContinue->Click();
     EXPECT_FALSE(pause->node()->activeSelf());
     for (sk::SkeletonView* v : views) EXPECT_EQ(v->timeScale, 1);
+}
+
+TEST(SettingsScreen, LeavingItRelabelsItselfThePauseDialogAndTheHomeLabel) {
+    Game g(true, shelltest::WriteStandIns);
+    g.Step(20);
+    UIManager* ui = UIManager::Instance();
+    Pause* pause = ui->pause.get();
+    pause->node()->SetActive(true);
+    pause->btnSettings->Click();
+    Settings* settings = ui->settings.get();
+    g.Step(4);
+    EXPECT_FLOAT_EQ(settings->node()->anchoredPosition.x, 0);
+    sk::Text* pauseSound = pause->node()->Find("Content/SoundRow/Label")->GetComponent<sk::Text>();
+    sk::Text* settingsSound = settings->node()->Find("Panel/Switches/0/Label")->GetComponent<sk::Text>();
+    ASSERT_EQ(pauseSound->text, "Sound");
+    DataManager::SetSelectedLanguage(static_cast<int>(LanguageCode::German));
+    settings->OnBackPressed();
+    EXPECT_EQ(pauseSound->text, "Ton");
+    EXPECT_EQ(settingsSound->text, "Ton");
+    EXPECT_EQ(ui->MainMenuScreen()->lbLevel->text, "Level 1 [de]");
+    g.Step(4);
+    EXPECT_FLOAT_EQ(settings->node()->anchoredPosition.x, Settings::kHiddenX);
+    EXPECT_TRUE(settings->node()->activeSelf());
 }

@@ -29,8 +29,10 @@ void CollectPngs(const json& j, std::set<std::string>& out) {
 
 void WriteStandIns(coretest::Game& g) {
     // Every language reads one small table: the labels these tests look at.
-    Localization::SetLoader([](const std::string&) -> std::optional<std::string> {
-        return R"({"map": {"play": "Play", "level": "Level xxxx", "exit_title": "Leave level?"}})";
+    Localization::SetLoader([](const std::string& address) -> std::optional<std::string> {
+        if (address.find("German") != std::string::npos)
+            return R"({"map": {"play": "Spielen", "level": "Level xxxx [de]", "exit_title": "Verlassen?", "sound": "Ton"}})";
+        return R"({"map": {"play": "Play", "level": "Level xxxx", "exit_title": "Leave level?", "sound": "Sound"}})";
     });
     Localization::Reset();
     const auto mascot = g.content / "Resources/Mascot.prefab";
