@@ -1,6 +1,7 @@
 // Every language drawn from the built content: the home screen, the settings screen, the
 // language list, the no-network notice and the tutorial's first panel. No label of the
-// language list, the notice or the tutorial may lack a glyph or run past its room; the
+// language list, the notice or the tutorial may lack a glyph or run past its room, and the
+// tutorial shades all but its hole; the
 // pictures of every screen go to <build>/i18n_shots/ for a look.
 #include <gtest/gtest.h>
 
@@ -126,6 +127,14 @@ TEST(LanguageScreens, EveryLanguageFitsTheLanguageListTheNoticeAndTheTutorial) {
             DataManager::SetSelectedLanguage(lang);
             t->ShowStep(1);
             shoot(g, "tutorial_" + code, t->node(), false);
+            {
+                // The wall beside the item shows through the hole; above the hole it is shaded.
+                const sk::Vec3 h = t->hole->position();
+                const sk::Color lit = off->PixelAt(static_cast<int>(h.x) + 100, static_cast<int>(1920 - h.y));
+                const sk::Color shaded = off->PixelAt(static_cast<int>(h.x), static_cast<int>(1920 - h.y) - 300);
+                EXPECT_GT(lit.r + lit.g + lit.b, 1.8f) << code;
+                EXPECT_LT(shaded.r + shaded.g + shaded.b, 1.0f) << code;
+            }
             // Every panel must fit, shown or not: all of them up with their texts applied.
             for (auto& step : t->steps) step->SetActive(true);
             t->step3_1->SetActive(true);
