@@ -11,6 +11,7 @@
 #include "platform/scene/animator.h"
 #include "platform/scene/bind.h"
 #include "rewards/coin_fly.h"
+#include "rewards/dialog_box_open.h"
 #include "rewards/dialog_win.h"
 #include "rewards/small_box.h"
 #include "shell/audio_manager.h"
@@ -20,10 +21,6 @@
 #include "shell/pause.h"
 #include "shell/settings.h"
 #include "telemetry/dialog_contact.h"
-#if __has_include("rewards/dialog_box_open.h")
-#include "rewards/dialog_box_open.h"
-#define SK_HAS_DIALOG_BOX_OPEN 1
-#endif
 
 UIManager* UIManager::_instance = nullptr;
 
@@ -47,12 +44,7 @@ void UIManager::Awake() {
     pause = b.Get<Pause>("Canvas/Pause");
     settings = b.Get<Settings>("Canvas/Settings");
     coinFly = b.Get<CoinFly>("Canvas/CoinFly");
-#ifdef SK_HAS_DIALOG_BOX_OPEN
     dialogBoxOpen = b.Get<DialogBoxOpen>("Canvas/DialogBoxOpen");
-#else
-    if (b.NodeAt("Canvas/DialogBoxOpen"))
-        sk::LogError("bind UIManager: component type DialogBoxOpen is not built in; dialogBoxOpen stays empty");
-#endif
     translate = b.Get<Translate>("Canvas/Translate");
     smallBox = b.Get<SmallBox>("Canvas/SmallBox");
     exit = b.Get<Exit>("Canvas/Exit");
