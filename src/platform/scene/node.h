@@ -26,10 +26,13 @@ public:
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
 
-    std::string name;
-    std::string tag;
+private:
+    // Read on every tween step and draw visit: kept beside the transform, on its cache line.
+    bool destroying_ = false;
+    bool activeInHierarchy_ = false;  // only nodes under a scene root are ever active
 
-    // --- rect transform -------------------------------------------------------------
+public:
+    // --- rect transform (first, so that per-frame readers touch one cache line) ------
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
@@ -38,6 +41,9 @@ public:
     Vec3 localScale{1, 1, 1};
     float localRotation = 0;  // degrees about z, counter-clockwise
     float localZ = 0;         // carried for callers that use three axes; never drawn
+
+    std::string name;
+    std::string tag;
 
     [[nodiscard]] Vec2 ParentSize() const;
     [[nodiscard]] Vec2 size() const;
@@ -156,8 +162,6 @@ private:
     std::vector<std::unique_ptr<Node>> children_;
     std::vector<std::unique_ptr<Component>> components_;
     bool activeSelf_ = true;
-    bool activeInHierarchy_ = false;  // only nodes under a scene root are ever active
-    bool destroying_ = false;
     bool hasDestroyingBelow_ = false;
 };
 
