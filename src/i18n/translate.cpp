@@ -80,7 +80,11 @@ void Translate::ShowNoNetWork() {
     Bind();
     ++hides_;
     node()->SetActive(true);
-    if (sk::Node* n = noNetWork.get()) n->SetActive(true);
+    if (sk::Node* n = noNetWork.get()) {
+        n->SetActive(true);
+        // Its labels flushed when first shown; a language chosen since must show too.
+        Localization::Translate(n);
+    }
 }
 
 void Translate::OnOkPressed() {

@@ -27,7 +27,8 @@ public:
     // Takes the overlay down on the next frame; a Show in between keeps it up.
     void Hide();
     void OnHideOver();
-    // The notice goes up over the overlay, which stays underneath until OK.
+    // The notice goes up over the overlay, which stays underneath until OK, labelled in the
+    // language chosen now.
     void ShowNoNetWork();
     void OnOkPressed();
     void LoadingText();

@@ -1,8 +1,7 @@
 // Every language drawn from the built content: the home screen, the settings screen, the
 // language list, the no-network notice and the tutorial's first panel. No label of the
 // language list, the notice or the tutorial may lack a glyph or run past its room, and the
-// tutorial shades all but its hole; the
-// pictures of every screen go to <build>/i18n_shots/ for a look.
+// tutorial shades all but its hole; the pictures of every screen go to <build>/i18n_shots/.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -128,12 +127,18 @@ TEST(LanguageScreens, EveryLanguageFitsTheLanguageListTheNoticeAndTheTutorial) {
             t->ShowStep(1);
             shoot(g, "tutorial_" + code, t->node(), false);
             {
-                // The wall beside the item shows through the hole; above the hole it is shaded.
+                // Beside the item the picture shows through the hole unchanged; 300 above it
+                // the shade darkens it to well under half.
                 const sk::Vec3 h = t->hole->position();
-                const sk::Color lit = off->PixelAt(static_cast<int>(h.x) + 100, static_cast<int>(1920 - h.y));
-                const sk::Color shaded = off->PixelAt(static_cast<int>(h.x), static_cast<int>(1920 - h.y) - 300);
-                EXPECT_GT(lit.r + lit.g + lit.b, 1.8f) << code;
-                EXPECT_LT(shaded.r + shaded.g + shaded.b, 1.0f) << code;
+                const int x = static_cast<int>(h.x), y = static_cast<int>(1920 - h.y);
+                const sk::Color lit = off->PixelAt(x + 100, y), shaded = off->PixelAt(x, y - 300);
+                t->steps[0]->SetActive(false);
+                sk::DrawList bare;
+                g.engine.BuildDrawList(bare);
+                EXPECT_TRUE(off->RenderToPng(bare, (dir / "tutorial_bare.png").string()));
+                const sk::Color litBare = off->PixelAt(x + 100, y), shadedBare = off->PixelAt(x, y - 300);
+                EXPECT_NEAR(lit.r + lit.g + lit.b, litBare.r + litBare.g + litBare.b, 0.05f) << code;
+                EXPECT_LT(shaded.r + shaded.g + shaded.b, 0.5f * (shadedBare.r + shadedBare.g + shadedBare.b)) << code;
             }
             // Every panel must fit, shown or not: all of them up with their texts applied.
             for (auto& step : t->steps) step->SetActive(true);

@@ -44,8 +44,8 @@ protected:
     DialogLanguage& list() { return *game->SceneNode("Canvas/DialogLanguage")->GetComponent<DialogLanguage>(); }
 
     std::map<std::string, std::string> tables = {
-        {"English", R"({"map":{"isloading":"Loading","language":"Language","ok":"OK"}})"},
-        {"German", R"({"map":{"isloading":"Wird geladen","ok":"OK"}})"},
+        {"English", R"({"map":{"isloading":"Loading","language":"Language","ok":"OK","no_network_title":"No connection"}})"},
+        {"German", R"({"map":{"isloading":"Wird geladen","ok":"OK","no_network_title":"Keine Verbindung"}})"},
     };
     std::unique_ptr<Game> game;
 };
@@ -98,6 +98,14 @@ TEST_F(Screens, OkOnTheNoNetworkNoticeHidesNoticeAndOverlay) {
     game->Step();
     EXPECT_FALSE(overlay().node()->activeSelf());
     EXPECT_TRUE(game->Logged("Translate:Hide()..."));
+
+    // The next failure after a language change shows the notice in that language.
+    DataManager::SetSelectedLanguage(static_cast<int>(LanguageCode::German));
+    game->Load(2);
+    ASSERT_TRUE(notice->activeInHierarchy());
+    EXPECT_EQ(notice->Find("lbTitle")->GetComponent<sk::Text>()->text, "Keine Verbindung");
+    notice->Find("btnOk")->GetComponent<sk::Button>()->Click();
+    game->Step();
 
     // The next load comes up with the overlay alone, not the old notice.
     game->http->failures.clear();
