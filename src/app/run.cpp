@@ -1,10 +1,13 @@
 #include "app/run.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <filesystem>
 
 #include "app/app_services.h"
 #include "app/game_setup.h"
+#include "telemetry/log_manager.h"
 #include "autoplay/auto_player.h"
 #include "platform/assets/asset_loader.h"
 #include "platform/assets/asset_store.h"
@@ -83,6 +86,17 @@ int64_t FrameLimit(const Options& o, float dt) {
     return maxFrames;
 }
 
+// On a normal exit the game log's queue is sent out one record at a time, as during play;
+// it gets up to `seconds` of wall time, then whatever is left is dropped.
+void DrainGameLog(AppServices& svc, double seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (LogManager* log = LogManager::Instance()) {
+        if (log->idle() || std::chrono::steady_clock::now() >= until) break;
+        svc.http->Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 int RunHeadless(const Options& o, AppServices& svc, sdl::TextRenderer& text) {
     Engine engine;
     // Simulated time runs far ahead of the disk: each frame first lets the reader finish what
@@ -120,6 +134,7 @@ int RunHeadless(const Options& o, AppServices& svc, sdl::TextRenderer& text) {
         front.RunUntil({}, maxFrames);
     }
     if (!o.screenshot.empty() && !front.Screenshot(o.screenshot)) rc = 1;
+    DrainGameLog(svc, 2.0);
     SetTextureSink(nullptr);
     return rc;
 }
@@ -156,6 +171,7 @@ int RunWindow(const Options& o, AppServices& svc, sdl::TextRenderer& text, sdl::
         dt = win.WaitNextFrame(engine.time.targetFrameRate);
     }
     (void)text;
+    DrainGameLog(svc, 2.0);
     return player ? PlayerResult(o, *player) : 0;
 }
 

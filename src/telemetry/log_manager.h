@@ -86,6 +86,8 @@ public:
     [[nodiscard]] static std::string GetDeviceId();
 
     [[nodiscard]] size_t waitingCount() const { return waiting_.size(); }
+    // Nothing in flight and nothing waiting: every record so far has been answered.
+    [[nodiscard]] bool idle() const { return !inFlight_ && waiting_.empty(); }
 
 protected:
     void Awake() override;
