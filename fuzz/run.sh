@@ -34,8 +34,16 @@ for t in $targets; do
   log="$build/logs/$t.log"
   dict=()
   [ "$t" != fuzz_asset_image ] && dict=(-dict="$here/json.dict")
-  echo "== $t: $seconds s"
-  if "$build/$t" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1 \
+  # FUZZ_RUNS: a fixed number of inputs from a fixed seed instead of a time, so a run
+  # repeats exactly (what CI uses: a pass or a failure does not depend on machine speed).
+  if [ -n "${FUZZ_RUNS:-}" ]; then
+    budget=(-runs="$FUZZ_RUNS" -seed=1)
+    echo "== $t: $FUZZ_RUNS inputs"
+  else
+    budget=(-max_total_time="$seconds")
+    echo "== $t: $seconds s"
+  fi
+  if "$build/$t" "${budget[@]}" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1 \
       "${dict[@]}" -artifact_prefix="$artifacts" "$corpus" "$here/corpus/$t" >"$log" 2>&1; then
     grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1 || true
   else
@@ -49,4 +57,4 @@ if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzzing found faults in: ${failed[*]}" >&2
   exit 1
 fi
-echo "all fuzz targets ran $seconds s without a fault"
+echo "all fuzz targets ran ${FUZZ_RUNS:+$FUZZ_RUNS inputs}${FUZZ_RUNS:-$seconds s} without a fault"

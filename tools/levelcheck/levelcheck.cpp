@@ -46,7 +46,8 @@ const json* FindImage(const json& node) {
     auto it = node.find("components");
     if (it == node.end() || !it->is_array()) return nullptr;
     for (const json& c : *it)
-        if (c.is_object() && c.value("type", "") == "Image") return &c;
+        if (c.is_object())
+            if (auto t = c.find("type"); t != c.end() && t->is_string() && t->get<std::string>() == "Image") return &c;
     return nullptr;
 }
 

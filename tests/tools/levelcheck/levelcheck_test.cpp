@@ -151,3 +151,13 @@ TEST_F(LevelCheck, MalformedFileIsOneFault) {
 }
 
 }  // namespace
+
+// A component whose type is not text is a fault of the file, never an exception out of the
+// validator (found by fuzzing).
+TEST_F(LevelCheck, AComponentTypeThatIsNotTextIsAFaultNotACrash) {
+    json l = GoodLevel();
+    Kids(l)[0]["components"][0]["type"] = 5;
+    std::vector<std::string> faults;
+    EXPECT_NO_THROW(faults = Check(l));
+    EXPECT_FALSE(faults.empty());
+}
