@@ -57,4 +57,8 @@ if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzzing found faults in: ${failed[*]}" >&2
   exit 1
 fi
-echo "all fuzz targets ran ${FUZZ_RUNS:+$FUZZ_RUNS inputs}${FUZZ_RUNS:-$seconds s} without a fault"
+if [ -n "${FUZZ_RUNS:-}" ]; then
+  echo "all fuzz targets ran $FUZZ_RUNS inputs without a fault"
+else
+  echo "all fuzz targets ran $seconds s without a fault"
+fi
