@@ -9,24 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "ads/register_ads.h"
 #include "core/register_core.h"
 #include "data/config_new.h"
-#include "i18n/register_i18n.h"
 #include "platform/core/log.h"
-#include "platform/scene/animator.h"
 #include "platform/scene/node.h"
 #include "platform/scene/prefab.h"
 #include "platform/scene/texture.h"
-#include "telemetry/register_telemetry.h"
+#include "shell/register_game.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     sk::SetLogSink([](sk::LogLevel, std::string_view) {});
-    sk::RegisterMotionComponents();
-    RegisterCoreComponents();
-    RegisterI18nComponents();
-    RegisterTelemetryComponents();
-    RegisterAdsComponents();
+    RegisterGameComponents();
     return 0;
 }
 

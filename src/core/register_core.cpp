@@ -88,35 +88,14 @@ void RegisterCoreComponents() {
             return c;
         },
         [](const sk::Component& comp, json& j) { j["MaxHP"] = static_cast<const GameManager&>(comp).MaxHP; });
-    sk::RegisterComponentType<UiItem>(
-        "UiItem",
-        [](const json& j, sk::PrefabContext&) {
-            auto c = std::make_unique<UiItem>();
-            c->initScale = j.value("initScale", 1.1f);
-            return c;
-        },
-        [](const sk::Component& comp, json& j) { j["initScale"] = static_cast<const UiItem&>(comp).initScale; });
-    sk::RegisterComponentType<Pool>(
-        "Pool",
-        [](const json& j, sk::PrefabContext&) {
-            auto c = std::make_unique<Pool>();
-            c->id = j.at("id").get<int>();
-            return c;
-        },
-        [](const sk::Component& comp, json& j) { j["id"] = static_cast<const Pool&>(comp).id; });
     Plain<Item>("Item");
     Plain<LevelMoveController>("LevelMoveController");
     Plain<ErrorTip>("ErrorTip");
     Plain<DialogLose>("DialogLose");
     Plain<Tutorial>("Tutorial");
-    Plain<GameMenu>("GameMenu");
-    Plain<GiftBox>("GiftBox");
-    Plain<PoolManager>("PoolManager");
     Plain<UIManager>("UIManager");
     Plain<AudioManager>("AudioManager");
     Plain<MainMenu>("MainMenu");
     Plain<InitLoad>("InitLoad");
     Plain<Translate>("Translate");
-    Plain<DialogWin>("DialogWin");
-    Plain<SmallBox>("SmallBox");
 }
