@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include <httplib.h>
+#include <sqlite3.h>
 
 extern char** environ;
 
@@ -190,7 +192,19 @@ void Seekling::Kill() {
     int status = 0;
     waitpid(pid_, &status, 0);
     reaped_ = true;
+    killed_ = true;
     status_ = -1;
+}
+
+bool Seekling::Exited() {
+    if (!reaped_ && pid_ > 0) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            reaped_ = true;
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+    }
+    return pid_ <= 0 || (reaped_ && !killed_);
 }
 
 RunResult RunSeekling(const std::filesystem::path& dir, std::vector<std::string> args, std::chrono::seconds limit) {
@@ -204,6 +218,70 @@ Json DumpPrefs(const std::filesystem::path& dataDir) {
     if (r.status != 0) return Json();
     Json j = Json::parse(r.out, nullptr, false);
     return j.is_discarded() ? Json() : j;
+}
+
+RunResult RunSeeklingMeasured(const std::filesystem::path& dir, std::vector<std::string> args,
+                              std::chrono::seconds limit, long& maxRssKb) {
+    static int runs = 0;
+    const std::string stem = "measured" + std::to_string(++runs);
+    const std::filesystem::path outPath = dir / (stem + ".out"), errPath = dir / (stem + ".err");
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t pid = Spawn(SeeklingPath(), args, out, err);
+    close(out);
+    close(err);
+    RunResult r;
+    maxRssKb = 0;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (pid > 0) {
+        int status = 0;
+        rusage usage{};
+        const pid_t got = wait4(pid, &status, WNOHANG, &usage);
+        if (got == pid) {
+            r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            maxRssKb = usage.ru_maxrss;
+            break;
+        }
+        if (std::chrono::steady_clock::now() > end) {
+            r.timedOut = true;
+            kill(pid, SIGKILL);
+            wait4(pid, &status, 0, &usage);
+            maxRssKb = usage.ru_maxrss;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    r.out = ReadFile(outPath);
+    r.err = ReadFile(errPath);
+    return r;
+}
+
+std::string SqliteIntegrity(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    // Read-write, as the game opens it: a write-ahead log left by a killed writer is
+    // part of the store and must be replayed to be checked.
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        std::string why = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        return "cannot open: " + why;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    std::string verdict;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) != SQLITE_OK) {
+        verdict = std::string("cannot check: ") + sqlite3_errmsg(db);
+    } else {
+        int rc = 0;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(st, 0);
+            if (!verdict.empty()) verdict += "; ";
+            verdict += text ? reinterpret_cast<const char*>(text) : "(null)";
+        }
+        if (rc != SQLITE_DONE) verdict += std::string(" [") + sqlite3_errmsg(db) + "]";
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return verdict;
 }
 
 }  // namespace e2e

@@ -72,6 +72,8 @@ public:
     // `limit` passed.
     bool WaitForOutput(const std::function<bool(const std::string&)>& pred, std::chrono::seconds limit);
     void Kill();  // SIGKILL, then reaps it
+    // True once it has ended by itself (reaps it then); a killed child is not counted.
+    [[nodiscard]] bool Exited();
     [[nodiscard]] std::string Output() const { return ReadFile(outPath_); }
 
 private:
@@ -79,6 +81,7 @@ private:
     std::filesystem::path outPath_, errPath_;
     int status_ = -1;
     bool reaped_ = false;
+    bool killed_ = false;
 };
 
 // Runs seekling to its end with the given arguments.
@@ -86,5 +89,13 @@ RunResult RunSeekling(const std::filesystem::path& dir, std::vector<std::string>
                       std::chrono::seconds limit = std::chrono::seconds(120));
 // The stored preferences of a data directory, through --dump-prefs.
 Json DumpPrefs(const std::filesystem::path& dataDir);
+
+// RunSeekling, also giving the child's peak resident set (kB, from its own rusage).
+RunResult RunSeeklingMeasured(const std::filesystem::path& dir, std::vector<std::string> args,
+                              std::chrono::seconds limit, long& maxRssKb);
+
+// What PRAGMA integrity_check says of an SQLite file ("ok" when sound), or why it could
+// not be asked.
+std::string SqliteIntegrity(const std::filesystem::path& file);
 
 }  // namespace e2e
