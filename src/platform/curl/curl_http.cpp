@@ -42,7 +42,18 @@ const char* ReasonPhrase(long status) {
     }
 }
 
+struct Request;
+
+// Which responses may grow past the small size (worker thread only).
+struct LargeBodies {
+    size_t small = 0;
+    int free = 0;
+    std::deque<Request*> waiting;  // paused at the small size until a turn frees
+};
+
 struct Request {
+    LargeBodies* large = nullptr;
+    bool isLarge = false;
     std::string url;
     HttpHeaders headers;
     std::string body;
@@ -69,6 +80,18 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     if (r->response.body.size() + n > r->maxBody) {
         r->tooBig = true;
         return 0;  // aborts the transfer with CURLE_WRITE_ERROR
+    }
+    if (!r->isLarge && r->response.body.size() + n > r->large->small) {
+        if (r->large->free == 0) {
+            // libcurl keeps these bytes and hands them over again once resumed.
+            r->large->waiting.push_back(r);
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        --r->large->free;
+        r->isLarge = true;
+        // One block for the whole body: pages count only once written, and growing by
+        // doubling would hold the old and the new copy at once.
+        r->response.body.reserve(r->maxBody);
     }
     r->response.body.append(data, n);
     return n;
@@ -128,6 +151,24 @@ struct CurlHttp::Impl {
     bool shutDown = false;  // main-side: Shutdown has run
 
     std::map<CURL*, std::unique_ptr<Request>> active;  // worker only
+    LargeBodies large;                                 // worker only
+
+    // A finished transfer gives back its turn to grow, and the next waiting one takes it.
+    void ReleaseLarge(Request& r) {
+        std::erase(large.waiting, &r);
+        if (r.isLarge) {
+            r.isLarge = false;
+            ++large.free;
+        }
+        while (large.free > 0 && !large.waiting.empty()) {
+            Request* next = large.waiting.front();
+            large.waiting.pop_front();
+            --large.free;
+            next->isLarge = true;
+            next->response.body.reserve(next->maxBody);
+            curl_easy_pause(next->easy, CURLPAUSE_CONT);
+        }
+    }
 
     void Submit(std::unique_ptr<Request> r) {
         {
@@ -148,6 +189,7 @@ struct CurlHttp::Impl {
 
     void Start(Request& r) {
         r.maxBody = options.maxBodyBytes;
+        r.large = &large;
         r.easy = curl_easy_init();
         if (!r.easy) {
             r.response.error = "transfer failed: cannot create a transfer";
@@ -186,6 +228,8 @@ struct CurlHttp::Impl {
         r.response.status = status;
         if (code != CURLE_OK) {
             r.response.error = ErrorText(code, r);
+            // A cut-off body means nothing; it must not sit in memory until the callback runs.
+            std::string().swap(r.response.body);
         } else if (status >= 400) {
             std::string line = r.statusLine.empty() ? "HTTP " + std::to_string(status) : r.statusLine;
             // A line with no phrase ends in the code itself.
@@ -233,6 +277,7 @@ struct CurlHttp::Impl {
                 if (it == active.end()) continue;
                 std::unique_ptr<Request> r = std::move(it->second);
                 active.erase(it);
+                ReleaseLarge(*r);
                 Finish(*r, code);
                 Deliver(std::move(r));
             }
@@ -247,6 +292,7 @@ struct CurlHttp::Impl {
             curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
         }
         for (auto& [e, r] : active) curl_multi_remove_handle(multi, e);
+        large.waiting.clear();
         active.clear();
     }
 };
@@ -254,6 +300,8 @@ struct CurlHttp::Impl {
 CurlHttp::CurlHttp(CurlHttpOptions options) : impl_(std::make_unique<Impl>()) {
     GlobalInit();
     impl_->options = options;
+    impl_->large.small = options.smallBodyBytes;
+    impl_->large.free = std::max(1, options.largeBodies);
     impl_->multi = curl_multi_init();
     impl_->worker = std::thread([impl = impl_.get()] { impl->Run(); });
 }

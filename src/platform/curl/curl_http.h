@@ -10,6 +10,11 @@ struct CurlHttpOptions {
     long connectTimeoutMs = 10'000;
     long requestTimeoutMs = 60'000;      // the whole transfer
     size_t maxBodyBytes = 16u << 20;     // larger responses fail
+    // Any number of responses may hold up to smallBodyBytes each; past that, only
+    // largeBodies of them grow at once and the rest wait their turn, so many replies
+    // running to the limit together cannot take many times the limit in memory.
+    size_t smallBodyBytes = 64u << 10;
+    int largeBodies = 2;
 };
 
 class CurlHttp final : public IHttp {
