@@ -73,18 +73,18 @@ LevelSpec GridLevel(int psb, float width, float spacing) {
     return s;
 }
 
-void WriteLevel(const std::filesystem::path& root, const LevelSpec& spec) {
-    const std::string psb = std::to_string(spec.psb);
+void WriteLevel(const std::filesystem::path& root, const LevelSpec& level) {
+    const std::string psb = std::to_string(level.psb);
     const std::string folder = "Assets/Prefabs/Levels/CleanUp/level_cleanup_" + psb;
-    WriteFile(root / folder / spec.pictureName,
-              spec.pictureBytes.empty() ? SolidPng(spec.picturePixels[0], spec.picturePixels[1], 0x7fb0e0ff) : spec.pictureBytes);
-    WriteFile(root / folder / "items.png", SolidPng(spec.itemPixels[0], spec.itemPixels[1], 0xe07030ff));
+    WriteFile(root / folder / level.pictureName,
+              level.pictureBytes.empty() ? SolidPng(level.picturePixels[0], level.picturePixels[1], 0x7fb0e0ff) : level.pictureBytes);
+    WriteFile(root / folder / "items.png", SolidPng(level.itemPixels[0], level.itemPixels[1], 0xe07030ff));
     json children = json::array();
     int k = 0;
-    for (const ItemSpec& it : spec.items) {
+    for (const ItemSpec& it : level.items) {
         const std::string name = "cleanup_" + psb + "_" + std::to_string(it.group) + "_" + std::to_string(it.index);
-        const std::string region = "#" + std::to_string(4 * (k + 1) % spec.itemPixels[0]) + "," +
-                                   std::to_string(4 * ((4 * (k + 1)) / spec.itemPixels[0])) + ",4,4";
+        const std::string region = "#" + std::to_string(4 * (k + 1) % level.itemPixels[0]) + "," +
+                                   std::to_string(4 * ((4 * (k + 1)) / level.itemPixels[0])) + ",4,4";
         if (it.companions)
             children.push_back(ImageNode(name + "_prop_sd", folder + "/items.png#0,0,4,4", Rect(it.x + 6, it.y - 6, it.w, it.h)));
         children.push_back(ImageNode(name + "_prop", folder + "/items.png#0,0,4,4", Rect(it.x, it.y, it.w, it.h)));
@@ -93,7 +93,7 @@ void WriteLevel(const std::filesystem::path& root, const LevelSpec& spec) {
         children.push_back(ImageNode(name + "_ui", folder + "/items.png" + region, Rect(0, 0, 64, 64)));
         ++k;
     }
-    json bg = ImageNode("level_cleanup_" + psb + "_bg", folder + "/" + spec.pictureName, Rect(0, 0, spec.width, spec.height));
+    json bg = ImageNode("level_cleanup_" + psb + "_bg", folder + "/" + level.pictureName, Rect(0, 0, level.width, level.height));
     bg["children"] = children;
     json doc = {{"format", 1}, {"root", {{"name", "level_cleanup_" + psb}, {"children", json::array({bg})}}}};
     WriteFile(root / (folder + ".prefab"), doc.dump());

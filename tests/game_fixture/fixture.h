@@ -47,7 +47,7 @@ struct LevelSpec {
 };
 // 3 groups of 3 items, item (g, i) at ((i - 2) * 300, (g - 2) * 300), 100 x 100.
 LevelSpec GridLevel(int psb, float width = 2400, float spacing = 300);
-void WriteLevel(const std::filesystem::path& root, const LevelSpec& spec);
+void WriteLevel(const std::filesystem::path& root, const LevelSpec& level);
 
 // Serves files of a directory as the content server; chosen addresses fail with an error.
 class FakeHttp final : public sk::IHttp {

@@ -28,13 +28,13 @@ void WriteMascot(const std::filesystem::path& content) {
 }  // namespace
 
 coretest::LevelSpec LevelOfGroups(const std::vector<int>& sizes) {
-    coretest::LevelSpec spec;
-    spec.psb = 1;
+    coretest::LevelSpec level;
+    level.psb = 1;
     for (size_t g = 0; g < sizes.size(); ++g)
         for (int i = 1; i <= sizes[g]; ++i)
-            spec.items.push_back({static_cast<int>(g) + 1, i, static_cast<float>((i - 3) * 200),
+            level.items.push_back({static_cast<int>(g) + 1, i, static_cast<float>((i - 3) * 200),
                                   static_cast<float>((static_cast<int>(g) - 1) * 250), 100, 100});
-    return spec;
+    return level;
 }
 
 Hud::Hud(std::vector<int> groups, int resumeGroup)
