@@ -11,13 +11,6 @@
 #include "ads/ads_manager.h"
 #include "platform/scene/prefab.h"
 
-namespace {
-template <class T>
-void Plain(const char* name) {
-    sk::RegisterComponentType<T>(name, [](const nlohmann::json&, sk::PrefabContext&) { return std::make_unique<T>(); });
-}
-}  // namespace
-
 void RegisterAdsComponents() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -27,9 +20,9 @@ void RegisterAdsComponents() {
             m->noDestroy = j.value("noDestroy", false);
             return m;
         });
-        Plain<AdmobBanner>("AdmobBanner");
-        Plain<AdInterstitial>("AdInterstitial");
-        Plain<AdRewarded>("AdRewarded");
-        Plain<AdOpenAd>("AdOpenAd");
+        sk::RegisterPlainComponentType<AdmobBanner>("AdmobBanner");
+        sk::RegisterPlainComponentType<AdInterstitial>("AdInterstitial");
+        sk::RegisterPlainComponentType<AdRewarded>("AdRewarded");
+        sk::RegisterPlainComponentType<AdOpenAd>("AdOpenAd");
     });
 }

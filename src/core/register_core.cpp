@@ -27,12 +27,6 @@
 using json = nlohmann::json;
 
 namespace {
-template <class T>
-void Plain(const char* name) {
-    sk::RegisterComponentType<T>(name, [](const json&, sk::PrefabContext&) { return std::make_unique<T>(); },
-                                 [](const sk::Component&, json&) {});
-}
-
 std::unique_ptr<sk::Component> ReadConfigNew(const json& j, sk::PrefabContext&) {
     auto c = std::make_unique<ConfigNew>();
     const json& types = j.at("configTypes");
@@ -88,14 +82,14 @@ void RegisterCoreComponents() {
             return c;
         },
         [](const sk::Component& comp, json& j) { j["MaxHP"] = static_cast<const GameManager&>(comp).MaxHP; });
-    Plain<Item>("Item");
-    Plain<LevelMoveController>("LevelMoveController");
-    Plain<ErrorTip>("ErrorTip");
-    Plain<DialogLose>("DialogLose");
-    Plain<Tutorial>("Tutorial");
-    Plain<UIManager>("UIManager");
-    Plain<AudioManager>("AudioManager");
-    Plain<MainMenu>("MainMenu");
-    Plain<InitLoad>("InitLoad");
-    Plain<Translate>("Translate");
+    sk::RegisterPlainComponentType<Item>("Item");
+    sk::RegisterPlainComponentType<LevelMoveController>("LevelMoveController");
+    sk::RegisterPlainComponentType<ErrorTip>("ErrorTip");
+    sk::RegisterPlainComponentType<DialogLose>("DialogLose");
+    sk::RegisterPlainComponentType<Tutorial>("Tutorial");
+    sk::RegisterPlainComponentType<UIManager>("UIManager");
+    sk::RegisterPlainComponentType<AudioManager>("AudioManager");
+    sk::RegisterPlainComponentType<MainMenu>("MainMenu");
+    sk::RegisterPlainComponentType<InitLoad>("InitLoad");
+    sk::RegisterPlainComponentType<Translate>("Translate");
 }

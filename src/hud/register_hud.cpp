@@ -11,12 +11,6 @@
 using json = nlohmann::json;
 
 namespace {
-template <class T>
-void Plain(const char* name) {
-    sk::RegisterComponentType<T>(name, [](const json&, sk::PrefabContext&) { return std::make_unique<T>(); },
-                                 [](const sk::Component&, json&) {});
-}
-
 sk::SpritePtr SpriteAt(const json& j, const char* key, sk::PrefabContext& ctx) {
     auto it = j.find(key);
     if (it == j.end() || !it->is_string() || !ctx.sprite) return nullptr;
@@ -116,8 +110,8 @@ void RegisterHudComponents() {
             return c;
         },
         [](const sk::Component& comp, json& j) { j["createdByLoader"] = static_cast<const ScrollItem&>(comp).createdByLoader; });
-    Plain<GiftBox>("GiftBox");
-    Plain<PoolManager>("PoolManager");
-    Plain<FlyIcon>("FlyIcon");
-    Plain<LevelState>("LevelState");
+    sk::RegisterPlainComponentType<GiftBox>("GiftBox");
+    sk::RegisterPlainComponentType<PoolManager>("PoolManager");
+    sk::RegisterPlainComponentType<FlyIcon>("FlyIcon");
+    sk::RegisterPlainComponentType<LevelState>("LevelState");
 }

@@ -16,12 +16,6 @@
 using json = nlohmann::json;
 
 namespace {
-template <class T>
-void Plain(const char* name) {
-    sk::RegisterComponentType<T>(name, [](const json&, sk::PrefabContext&) { return std::make_unique<T>(); },
-                                 [](const sk::Component&, json&) {});
-}
-
 template <size_t N>
 void ReadInts(const json& j, const char* member, std::array<int, N>& out) {
     auto it = j.find(member);
@@ -36,10 +30,10 @@ void ReadInts(const json& j, const char* member, std::array<int, N>& out) {
 }  // namespace
 
 void RegisterRewardsComponents() {
-    Plain<SmallBox>("SmallBox");
-    Plain<CoinFly>("CoinFly");
-    Plain<BoxProgress>("BoxProgress");
-    Plain<NextLevelItem>("NextLevelItem");
+    sk::RegisterPlainComponentType<SmallBox>("SmallBox");
+    sk::RegisterPlainComponentType<CoinFly>("CoinFly");
+    sk::RegisterPlainComponentType<BoxProgress>("BoxProgress");
+    sk::RegisterPlainComponentType<NextLevelItem>("NextLevelItem");
     sk::RegisterComponentType<DialogWin>(
         "DialogWin",
         [](const json& j, sk::PrefabContext&) {

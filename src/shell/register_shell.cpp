@@ -16,12 +16,6 @@
 using json = nlohmann::json;
 
 namespace {
-template <class T>
-void Plain(const char* name) {
-    sk::RegisterComponentType<T>(name, [](const json&, sk::PrefabContext&) { return std::make_unique<T>(); },
-                                 [](const sk::Component&, json&) {});
-}
-
 int OptionalInt(const json& j, const char* key, int fallback) {
     auto it = j.find(key);
     if (it == j.end()) return fallback;
@@ -47,9 +41,9 @@ void WithLocalTargets(const char* name) {
 void RegisterShellComponents() {
     WithLocalTargets<DialogExit>("DialogExit");
     WithLocalTargets<Settings>("Settings");
-    Plain<Exit>("Exit");
-    Plain<Pause>("Pause");
-    Plain<LevelAvart>("LevelAvart");
+    sk::RegisterPlainComponentType<Exit>("Exit");
+    sk::RegisterPlainComponentType<Pause>("Pause");
+    sk::RegisterPlainComponentType<LevelAvart>("LevelAvart");
     sk::RegisterComponentType<LevelAvartScrollView>(
         "LevelAvartScrollView",
         [](const json& j, sk::PrefabContext&) {
@@ -77,7 +71,7 @@ void RegisterShellComponents() {
             return c;
         },
         [](const sk::Component& c, json& j) { j["themeIndex"] = static_cast<const ThemeItem&>(c).themeIndex; });
-    Plain<Test>("Test");
-    Plain<ArtPreviewItem>("ArtPreviewItem");
-    Plain<Tteset>("Tteset");
+    sk::RegisterPlainComponentType<Test>("Test");
+    sk::RegisterPlainComponentType<ArtPreviewItem>("ArtPreviewItem");
+    sk::RegisterPlainComponentType<Tteset>("Tteset");
 }

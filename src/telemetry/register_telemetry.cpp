@@ -9,18 +9,11 @@
 #include "telemetry/ls_event_manager.h"
 #include "telemetry/message_manager.h"
 
-namespace {
-template <class T>
-void Plain(const char* name) {
-    sk::RegisterComponentType<T>(name, [](const nlohmann::json&, sk::PrefabContext&) { return std::make_unique<T>(); });
-}
-}  // namespace
-
 void RegisterTelemetryComponents() {
     static std::once_flag once;
     std::call_once(once, [] {
-        Plain<LSEventManager>("LSEventManager");
-        Plain<LogManager>("LogManager");
-        Plain<MessageManager>("MessageManager");
+        sk::RegisterPlainComponentType<LSEventManager>("LSEventManager");
+        sk::RegisterPlainComponentType<LogManager>("LogManager");
+        sk::RegisterPlainComponentType<MessageManager>("MessageManager");
     });
 }

@@ -32,6 +32,13 @@ void RegisterComponentType(const std::string& type, ComponentReader reader, Comp
     RegisterComponentType(type, std::type_index(typeid(T)), std::move(reader), std::move(writer));
 }
 [[nodiscard]] bool IsComponentTypeRegistered(const std::string& type);
+// A component type with no data of its own: read as a fresh instance, written as its type.
+template <class T>
+void RegisterPlainComponentType(const std::string& type) {
+    RegisterComponentType<T>(
+        type, [](const nlohmann::json&, PrefabContext&) -> std::unique_ptr<Component> { return std::make_unique<T>(); },
+        [](const Component&, nlohmann::json&) {});
+}
 
 // Builds a detached tree from a prefab document ({"format":1,"root":NODE}). On error returns
 // null and sets `error` to one line naming the address, the node path and the fault.
