@@ -256,12 +256,16 @@ void Game::StepInput(std::vector<sk::Touch> touches) {
 }
 
 bool Game::PumpUntil(const std::function<bool()>& pred) {
-    for (int i = 0; i < 2500; ++i) {
+    // Wall time, not a count of polls: on a machine busy with other test programs the
+    // reader thread can take seconds to get its turn.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
         if (pred()) return true;
         http->Pump();
         store->Pump();
         if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        (void)store->WaitForWorker(0.002);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return pred();
 }
