@@ -1,6 +1,11 @@
-// A tap on a level of 200 items, hit and miss, through the level controller's resolution,
-// beside a floor: the same point-in-box tests over a flat array of precomputed
-// world-to-item transforms and boxes.
+// A tap on a level of 200 items in 10 groups. Resolution (which item the point falls on,
+// through the level controller) is measured beside a floor: point-in-box tests over a flat
+// array of precomputed world-to-item transforms and boxes of every item, stopping at the
+// first hit. Cases: a miss (every item looked at), a hit half-way through the level (group 6
+// of 10, so the strip shows items 101-103) and a hit at the level's start (the third item; its
+// floor is three box tests, so it shows the fixed cost of bringing the point into the
+// picture's space). The whole tap (resolution plus the find or the miss: sound, haptics,
+// hearts, telemetry record) is measured too, without a floor.
 // GCC 12 at -O3 reports a false -Wrestrict inside std::string concatenation (its bug 105329).
 #pragma GCC diagnostic ignored "-Wrestrict"
 #include <benchmark/benchmark.h>
@@ -12,6 +17,7 @@
 
 #include "game_fixture/fixture.cpp"  // NOLINT: the headless level fixture, compiled into this program
 #include "core/game_manager.h"
+#include "data/data_manager.h"
 #include "core/item.h"
 #include "game_fixture/png.cpp"  // NOLINT
 #include "platform/input/pointer.h"
@@ -79,6 +85,37 @@ void BM_TapMiss(benchmark::State& state) {
     }
 }
 
+void BM_ResolveHit(benchmark::State& state) {
+    GameManager& gm = Shared().game.gm();
+    Item* target = Shared().game.FindItem(1, 3);
+    const sk::Vec2 p = target->node()->position().xy();
+    if (gm.ItemAt(p) != target) state.SkipWithError("the point is not on the item");
+    for (auto _ : state) benchmark::DoNotOptimize(gm.ItemAt(p));
+}
+
+void BM_ResolveMiss(benchmark::State& state) {
+    GameManager& gm = Shared().game.gm();
+    if (gm.ItemAt({1000, 1650})) state.SkipWithError("the point is on an item");
+    for (auto _ : state) benchmark::DoNotOptimize(gm.ItemAt({1000, 1650}));
+}
+
+// Reloads the level at a saved group 6: groups 1-5 found, the strip showing group 6.
+Item* MidLevelTarget() {
+    static Item* target = [] {
+        DataManager::SetGameGroup(6);
+        if (!Shared().game.Load(3)) std::fprintf(stderr, "level did not reload\n");
+        return Shared().game.FindItem(6, 3);
+    }();
+    return target;
+}
+
+void BM_ResolveHitMidLevel(benchmark::State& state) {
+    Item* target = MidLevelTarget();
+    const sk::Vec2 p = target->node()->position().xy();
+    if (Shared().game.gm().ItemAt(p) != target) state.SkipWithError("the point is not on the item");
+    for (auto _ : state) benchmark::DoNotOptimize(Shared().game.gm().ItemAt(p));
+}
+
 struct FlatBox {
     sk::Affine toLocal;
     sk::Rect box;
@@ -100,29 +137,34 @@ int FirstHit(const std::vector<FlatBox>& boxes, sk::Vec2 p) {
 void BM_FloorFlatHit(benchmark::State& state) {
     const std::vector<FlatBox> boxes = Flat();
     const sk::Vec2 p = Shared().game.FindItem(1, 3)->node()->position().xy();
-    for (auto _ : state) {
-        state.PauseTiming();
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(FirstHit(boxes, p));
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(FirstHit(boxes, p));
+}
+
+void BM_FloorFlatHitMidLevel(benchmark::State& state) {
+    const sk::Vec2 p = MidLevelTarget()->node()->position().xy();
+    const std::vector<FlatBox> boxes = Flat();
+    if (FirstHit(boxes, p) != 102) state.SkipWithError("the floor does not stop at the item");
+    for (auto _ : state) benchmark::DoNotOptimize(FirstHit(boxes, p));
 }
 
 void BM_FloorFlatMiss(benchmark::State& state) {
     const std::vector<FlatBox> boxes = Flat();
-    for (auto _ : state) {
-        state.PauseTiming();
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(FirstHit(boxes, {1000, 1650}));
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(FirstHit(boxes, {1000, 1650}));
 }
 
-BENCHMARK(BM_TapHit);
+BENCHMARK(BM_ResolveHit);
 BENCHMARK(BM_FloorFlatHit);
-BENCHMARK(BM_TapMiss);
+BENCHMARK(BM_ResolveMiss);
 BENCHMARK(BM_FloorFlatMiss);
+BENCHMARK(BM_TapHit);
+BENCHMARK(BM_TapMiss);
+BENCHMARK(BM_ResolveHitMidLevel);  // reloads the level: after every case that wants it fresh
+BENCHMARK(BM_FloorFlatHitMidLevel);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return sk::bench::RunWithRatios(argc, argv, {{"BM_TapHit", "BM_FloorFlatHit", 2}, {"BM_TapMiss", "BM_FloorFlatMiss", 2}});
+    return sk::bench::RunWithRatios(argc, argv, {{"BM_ResolveMiss", "BM_FloorFlatMiss", 2},
+                                                   {"BM_ResolveHitMidLevel", "BM_FloorFlatHitMidLevel", 2},
+                                                   {"BM_ResolveHit", "BM_FloorFlatHit", 0}});
 }

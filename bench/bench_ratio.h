@@ -7,13 +7,14 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace sk::bench {
 
 struct RatioPair {
-    std::string figure;  // benchmark name (a prefix is enough)
+    std::string figure;  // benchmark name (a prefix is enough when no name equals it)
     std::string floor;
     double goal = 0;
 };
@@ -23,8 +24,14 @@ public:
     explicit RatioReporter(std::vector<RatioPair> pairs) : pairs_(std::move(pairs)) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+        // With --benchmark_repetitions the median stands for the figure.
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Iteration && !medians_.count(r.run_name.str())) times_[r.run_name.str()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+                medians_.insert(r.run_name.str());
+                times_[r.run_name.str()] = r.GetAdjustedRealTime();
+            }
+        }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
@@ -37,12 +44,14 @@ public:
 
 private:
     double Find(const std::string& prefix) const {
+        if (auto exact = times_.find(prefix); exact != times_.end()) return exact->second;
         for (const auto& [k, v] : times_)
             if (k.rfind(prefix, 0) == 0) return v;
         return 0;
     }
     std::vector<RatioPair> pairs_;
     std::map<std::string, double> times_;
+    std::set<std::string> medians_;
 };
 
 // Runs the registered benchmarks with ratio lines for the given pairs.

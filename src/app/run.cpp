@@ -141,7 +141,7 @@ int RunHeadless(const Options& o, AppServices& svc, sdl::TextRenderer& text) {
 
 // The window: real time, real input, sound; the same engine and game.
 int RunWindow(const Options& o, AppServices& svc, sdl::TextRenderer& text, sdl::Window& win,
-              sim::WindowAdPresenter* presenter, Engine& engine) {
+              sim::WindowAdPresenter* presenter, Engine& engine, const RunHooks& hooks) {
     DrawList list;
     InputFrame input;
     int64_t maxFrames = FrameLimit(o, 1.0f / 120.0f);
@@ -168,7 +168,8 @@ int RunWindow(const Options& o, AppServices& svc, sdl::TextRenderer& text, sdl::
         win.Render(list);
         if (!o.screenshot.empty() && frame + 1 == maxFrames && !win.Screenshot(o.screenshot)) return 1;
         win.Present();
-        dt = win.WaitNextFrame(engine.time.targetFrameRate);
+        if (hooks.presented && hooks.presented()) break;
+        dt = hooks.nextFrameTime ? hooks.nextFrameTime() : win.WaitNextFrame(engine.time.targetFrameRate);
     }
     (void)text;
     DrainGameLog(svc, 2.0);
@@ -177,7 +178,7 @@ int RunWindow(const Options& o, AppServices& svc, sdl::TextRenderer& text, sdl::
 
 }  // namespace
 
-int Run(const Options& opts) {
+int Run(const Options& opts, const RunHooks& hooks) {
     Rand().Seed(opts.seed);
     AppServices svc;
     std::string error;
@@ -222,7 +223,7 @@ int Run(const Options& opts) {
         svc.Publish();
         HookServices(engine, svc);
         Boot(engine, svc);
-        rc = RunWindow(opts, svc, text, *win, presenter.get(), engine);
+        rc = RunWindow(opts, svc, text, *win, presenter.get(), engine, hooks);
         svc.Shutdown(2.0);
         svc.sdk.reset();
         presenter.reset();

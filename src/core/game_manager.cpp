@@ -258,6 +258,7 @@ void GameManager::OnLoadLevelComplete(const sk::AssetHandle& handle) {
         return x->group != y->group ? x->group < y->group : x->indexInGroup < y->indexInGroup;
     });
     items.assign(found.begin(), found.end());
+    IndexItemIcons();
     itemNumInGroup.clear();
     for (const Item* it : found) ++itemNumInGroup[it->group];
     for (const auto& [group, count] : itemNumInGroup) sk::LogInfo(Format2("itemNumInGroup: {0}=>{1}", group, count));
@@ -318,6 +319,7 @@ void GameManager::UnLoadLevel() {
     }
     if (sk::Svc().assets) sk::Svc().assets->UnloadUnusedAssets();
     items.clear();
+    itemIcons_.clear();
     currentTheme = -1;
     currentLevel = -1;
 }

@@ -83,6 +83,9 @@ public:
     // index) stops with the reason in setUpError_.
     void AddItemComponent(sk::Node* levelRoot);
     void CheckItemClick(const sk::PointerEventData& eventData);
+    // The first listed, uncollected item that the strip shows and whose box holds the
+    // screen point; null on a miss. Changes nothing.
+    [[nodiscard]] Item* ItemAt(sk::Vec2 point) const;
     [[nodiscard]] bool ItemCanPress(const Item& item) const;
     [[nodiscard]] bool CanNotTouch() const;
     void CollectItem(Item& item);
@@ -139,4 +142,12 @@ private:
 
     std::string setUpError_;    // why AddItemComponent refused the level; empty when it did not
     int reportedGroups_ = 0;    // highest group whose completion was reported in this run
+    // Every item's strip identity (its menu icon) with its place in `items`, ordered by icon,
+    // so that a tap looks only at the items the strip shows.
+    struct IconEntry {
+        const sk::Sprite* icon;
+        size_t index;
+    };
+    mutable std::vector<IconEntry> itemIcons_;
+    void IndexItemIcons() const;
 };

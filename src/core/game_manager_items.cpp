@@ -1,9 +1,12 @@
 // Level controller: items built from element names, tap resolution, collection, the hint.
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <functional>
 #include <unordered_map>
 
 #include "core/game_manager.h"
+
 #include "core/error_tip.h"
 #include "core/item.h"
 #include "core/level_move_controller.h"
@@ -115,21 +118,53 @@ bool GameManager::CanNotTouch() const {
     return true;
 }
 
+void GameManager::IndexItemIcons() const {
+    itemIcons_.clear();
+    for (size_t i = 0; i < items.size(); ++i)
+        if (const Item* it = items[i].get(); it && it->menuIcon) itemIcons_.push_back({it->menuIcon.get(), i});
+    std::sort(itemIcons_.begin(), itemIcons_.end(), [](const IconEntry& x, const IconEntry& y) {
+        return x.icon != y.icon ? std::less<>()(x.icon, y.icon) : x.index < y.index;
+    });
+}
+
+Item* GameManager::ItemAt(sk::Vec2 point) const {
+    const auto shown = ShownSprites();
+    if (itemIcons_.empty() != items.empty()) IndexItemIcons();
+    // Of the items the strip shows, the first listed that holds the point. Items share a
+    // parent (the picture): the point is brought into a parent's space once.
+    size_t best = items.size();
+    const sk::Node* parent = nullptr;
+    sk::Vec2 inParent = point;
+    bool mapped = false;
+    for (size_t s = 0; s < shown.size(); ++s) {
+        const sk::Sprite* icon = shown[s];
+        if (!icon || std::find(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(s), icon) != shown.begin() + static_cast<std::ptrdiff_t>(s)) continue;
+        auto lo = std::lower_bound(itemIcons_.begin(), itemIcons_.end(), icon,
+                                   [](const IconEntry& e, const sk::Sprite* v) { return std::less<>()(e.icon, v); });
+        for (auto e = lo; e != itemIcons_.end() && e->icon == icon && e->index < best; ++e) {
+            Item* it = items[e->index].get();
+            if (!it || it->isCollected) continue;
+            const sk::Node* n = it->node();
+            if (!mapped || n->parent() != parent) {
+                parent = n->parent();
+                inParent = parent && !parent->isSceneRoot() ? parent->InverseTransformPoint(point) : point;
+                mapped = true;
+            }
+            if (it->GetRect().Contains(n->ParentToLocal(inParent))) best = e->index;
+        }
+    }
+    return best < items.size() ? items[best].get() : nullptr;
+}
+
 void GameManager::CheckItemClick(const sk::PointerEventData& eventData) {
     if (CanNotTouch()) return;
     const int before = clickCount;
     const sk::Vec2 point = eventData.position;
-    const auto shown = ShownSprites();
-    bool hit = false;
-    for (const auto& ref : items) {
-        Item* it = ref.get();
-        if (!it || it->isCollected || !Shows(shown, *it)) continue;
-        if (it->GetRect().Contains(it->node()->InverseTransformPoint(point))) {
-            CollectItem(*it);
-            ++clickCount;
-            hit = true;
-            break;
-        }
+    Item* found = ItemAt(point);
+    const bool hit = found != nullptr;
+    if (found) {
+        CollectItem(*found);
+        ++clickCount;
     }
     if (!hit && !tutorial) {
         if (ErrorTip* tip = errorTip.get()) {

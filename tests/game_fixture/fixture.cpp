@@ -1,8 +1,12 @@
 #include "game_fixture/fixture.h"
+#ifdef SK_FIXTURE_IN_GTEST
+#include <gtest/gtest.h>
+#endif
 
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -232,6 +236,14 @@ void Game::Boot(bool tutorialFinished, std::function<void(Game&)> beforeBoot, bo
 }
 
 Game::~Game() {
+#ifdef SK_FIXTURE_IN_GTEST
+    // A failed test shows what the game logged, the first clue to a fault seen once in a while.
+    if (::testing::Test::HasFailure()) {
+        const size_t from = log.size() > 80 ? log.size() - 80 : 0;
+        std::fprintf(stderr, "--- the game's last %zu log lines ---\n", log.size() - from);
+        for (size_t i = from; i < log.size(); ++i) std::fprintf(stderr, "%s\n", log[i].c_str());
+    }
+#endif
     LevelHooks::Current() = LevelHooks{};
     engine.scenes.UnloadScene("GameScene");
     engine.scenes.UnloadScene("LoadScene");

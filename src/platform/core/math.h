@@ -67,6 +67,7 @@ struct Affine {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
 
     [[nodiscard]] static Affine TRS(Vec2 t, float rotDegrees, Vec2 s) {
+        if (rotDegrees == 0.0f) return {s.x, 0, 0, s.y, t.x, t.y};  // the common case, without trigonometry
         float r = rotDegrees * 3.14159265358979f / 180.0f;
         float cs = std::cos(r), sn = std::sin(r);
         return {cs * s.x, sn * s.x, -sn * s.y, cs * s.y, t.x, t.y};

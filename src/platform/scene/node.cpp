@@ -63,9 +63,15 @@ Vec2 Node::ParentSize() const {
     return {0, 0};
 }
 
+// A node's size given its parent's.
+static Vec2 SizeIn(const Node& n, Vec2 ps) {
+    return {n.sizeDelta.x + ps.x * (n.anchorMax.x - n.anchorMin.x), n.sizeDelta.y + ps.y * (n.anchorMax.y - n.anchorMin.y)};
+}
+
 Vec2 Node::size() const {
-    Vec2 ps = ParentSize();
-    return {sizeDelta.x + ps.x * (anchorMax.x - anchorMin.x), sizeDelta.y + ps.y * (anchorMax.y - anchorMin.y)};
+    // Unstretched on both axes (the common case), the size does not depend on the parent's.
+    if (anchorMin.x == anchorMax.x && anchorMin.y == anchorMax.y) return sizeDelta;
+    return SizeIn(*this, ParentSize());
 }
 
 void Node::SetSize(Vec2 s) {
@@ -78,13 +84,18 @@ Rect Node::rect() const {
     return {-pivot.x * s.x, -pivot.y * s.y, s.x, s.y};
 }
 
+// Where a node's anchored position is measured from, in its parent's space, given the
+// parent's pivot and size.
+static Vec2 AnchorReferenceIn(const Node& n, Vec2 parentPivot, Vec2 ps) {
+    float ax = n.anchorMin.x + (n.anchorMax.x - n.anchorMin.x) * n.pivot.x;
+    float ay = n.anchorMin.y + (n.anchorMax.y - n.anchorMin.y) * n.pivot.y;
+    return {-parentPivot.x * ps.x + ps.x * ax, -parentPivot.y * ps.y + ps.y * ay};
+}
+
 static Vec2 AnchorReference(const Node& n) {
     const Node* p = n.parent();
     if (!p || p->isSceneRoot()) return {0, 0};
-    Rect pr = p->rect();
-    float ax = n.anchorMin.x + (n.anchorMax.x - n.anchorMin.x) * n.pivot.x;
-    float ay = n.anchorMin.y + (n.anchorMax.y - n.anchorMin.y) * n.pivot.y;
-    return {pr.x + pr.width * ax, pr.y + pr.height * ay};
+    return AnchorReferenceIn(n, p->pivot, p->size());
 }
 
 Vec2 Node::localPosition() const { return AnchorReference(*this) + anchoredPosition; }
@@ -94,10 +105,77 @@ Affine Node::LocalToParent() const {
     return Affine::TRS(localPosition(), localRotation, {localScale.x, localScale.y});
 }
 
+// The node and its parents below the scene root, the node first; 0 when deeper than any
+// screen (callers then go bottom-up, asking each parent its size).
+namespace {
+constexpr int kChain = 32;
+int ChainOf(const Node* node, const Node* (&chain)[kChain]) {
+    int n = 0;
+    for (const Node* p = node; p && !p->isSceneRoot(); p = p->parent()) {
+        if (n == kChain) return 0;
+        chain[n++] = p;
+    }
+    return n;
+}
+
+// A point in the parent's space to the node's, given where its anchored position is measured
+// from; false in `ok` when a scale of zero leaves no inverse.
+Vec2 FromParentSpace(const Node& c, Vec2 ref, Vec2 p, bool& ok) {
+    p = p - (ref + c.anchoredPosition);
+    if (c.localRotation != 0.0f) {
+        const float r = c.localRotation * 3.14159265358979f / 180.0f;
+        const float cs = std::cos(r), sn = std::sin(r);
+        p = {cs * p.x + sn * p.y, -sn * p.x + cs * p.y};
+    }
+    if (c.localScale.x == 0.0f || c.localScale.y == 0.0f) {
+        ok = false;
+        return {0, 0};
+    }
+    return {p.x / c.localScale.x, p.y / c.localScale.y};
+}
+}  // namespace
+
 Affine Node::LocalToWorld() const {
-    Affine m = LocalToParent();
-    for (const Node* p = parent_; p && !p->isSceneRoot(); p = p->parent_) m = p->LocalToParent() * m;
+    // Top-down over the chain, so that each size is worked out once from its parent's.
+    const Node* chain[kChain];
+    const int n = ChainOf(this, chain);
+    if (n == 0) {
+        Affine m = LocalToParent();
+        for (const Node* q = parent_; q && !q->isSceneRoot(); q = q->parent_) m = q->LocalToParent() * m;
+        return m;
+    }
+    Affine m;
+    Vec2 ps{0, 0}, parentPivot{0, 0};
+    for (int i = n - 1; i >= 0; --i) {
+        const Node& c = *chain[i];
+        const Vec2 ref = i == n - 1 ? Vec2{0, 0} : AnchorReferenceIn(c, parentPivot, ps);
+        m = m * Affine::TRS(ref + c.anchoredPosition, c.localRotation, {c.localScale.x, c.localScale.y});
+        ps = SizeIn(c, ps);
+        parentPivot = c.pivot;
+    }
     return m;
+}
+
+Vec2 Node::InverseTransformPoint(Vec2 world) const {
+    // Top-down, one inverse step per level: no matrix is built or inverted.
+    const Node* chain[kChain];
+    const int n = ChainOf(this, chain);
+    if (n == 0) return WorldToLocal().Apply(world);
+    Vec2 p = world, ps{0, 0}, parentPivot{0, 0};
+    bool ok = true;
+    for (int i = n - 1; i >= 0 && ok; --i) {
+        const Node& c = *chain[i];
+        p = FromParentSpace(c, i == n - 1 ? Vec2{0, 0} : AnchorReferenceIn(c, parentPivot, ps), p, ok);
+        ps = SizeIn(c, ps);
+        parentPivot = c.pivot;
+    }
+    return ok ? p : Vec2{0, 0};
+}
+
+Vec2 Node::ParentToLocal(Vec2 inParent) const {
+    bool ok = true;
+    Vec2 p = FromParentSpace(*this, AnchorReference(*this), inParent, ok);
+    return ok ? p : Vec2{0, 0};
 }
 
 Vec3 Node::position() const {

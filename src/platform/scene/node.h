@@ -58,7 +58,10 @@ public:
     [[nodiscard]] Vec3 position() const;  // world position of the pivot
     void SetPosition(Vec3 world);
     [[nodiscard]] Vec2 TransformPoint(Vec2 local) const { return LocalToWorld().Apply(local); }
-    [[nodiscard]] Vec2 InverseTransformPoint(Vec2 world) const { return WorldToLocal().Apply(world); }
+    // World point to local point (the origin when a scale of zero leaves no inverse).
+    [[nodiscard]] Vec2 InverseTransformPoint(Vec2 world) const;
+    // A point in the parent's space to local space (the same for one level).
+    [[nodiscard]] Vec2 ParentToLocal(Vec2 inParent) const;
     [[nodiscard]] Vec3 lossyScale() const;
     void SetUniformScale(float s) { localScale = {s, s, s}; }
 

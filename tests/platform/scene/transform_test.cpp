@@ -86,3 +86,54 @@ TEST(RectTransform, CanvasFitsScreenAndWorldIsPixels) {
     EXPECT_NEAR(corner->position().x, 540, 1e-3);
     EXPECT_NEAR(corner->position().y, 960, 1e-3);
 }
+
+// Sizes of stretched parents are worked out top-down; points go down the chain one level at a
+// time. Both must agree with the matrices, at any depth, through rotations and scales.
+TEST(RectTransform, DeepStretchedChainsMapPointsBothWays) {
+    Engine engine;
+    Scene* s = engine.scenes.CreateScene("T");
+    Node* root = s->root().CreateChild("Root");
+    root->anchoredPosition = {500, 400};
+    root->sizeDelta = {1000, 800};
+    Node* inset = root->CreateChild("Inset");  // stretched, 100 in from each side: 800 x 600
+    inset->anchorMin = {0, 0};
+    inset->anchorMax = {1, 1};
+    inset->sizeDelta = {-200, -200};
+    Node* right = inset->CreateChild("RightHalf");  // stretched over the right half: 400 x 600
+    right->anchorMin = {0.5f, 0};
+    right->anchorMax = {1, 1};
+    right->pivot = {0, 0};
+    right->sizeDelta = {0, 0};
+    Node* corner = right->CreateChild("Corner");  // at the top-right corner of the right half
+    corner->anchorMin = corner->anchorMax = {1, 1};
+    EXPECT_EQ(right->size(), (Vec2{400, 600}));
+    // Root centre (500, 400); inset 800 x 600 about it; right half from x = 500, top y = 700.
+    EXPECT_NEAR(corner->position().x, 900, 1e-3);
+    EXPECT_NEAR(corner->position().y, 700, 1e-3);
+
+    right->localRotation = 30;
+    right->localScale = {2, 0.5f, 1};
+    corner->localScale = {1.5f, 3, 1};
+    Node* leaf = corner;
+    for (int i = 0; i < 40; ++i) {  // past the depth kept on the stack: the fallback path too
+        leaf = leaf->CreateChild("L");
+        leaf->anchorMin = {0, 0};
+        leaf->anchorMax = {1, 1};
+        leaf->anchoredPosition = {1, -1};
+        if (i % 7 == 0) leaf->localRotation = -15;
+        for (Node* n : {corner, leaf}) {
+            for (Vec2 p : {Vec2{0, 0}, Vec2{123, -45}, Vec2{-7.5f, 900}}) {
+                const Vec2 stepwise = n->InverseTransformPoint(p);
+                const Vec2 matrix = n->WorldToLocal().Apply(p);
+                EXPECT_NEAR(stepwise.x, matrix.x, 2e-2);
+                EXPECT_NEAR(stepwise.y, matrix.y, 2e-2);
+                const Vec2 back = n->TransformPoint(stepwise);
+                EXPECT_NEAR(back.x, p.x, 2e-2);
+                EXPECT_NEAR(back.y, p.y, 2e-2);
+            }
+        }
+    }
+    // A parent scaled to nothing leaves no inverse: points map to the origin.
+    inset->localScale = {0, 1, 1};
+    EXPECT_EQ(corner->InverseTransformPoint({10, 10}), (Vec2{0, 0}));
+}
