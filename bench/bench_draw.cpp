@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include "bench_ratio.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -193,8 +195,6 @@ Fixture& Get() {
     return f;
 }
 
-double g_floorNs = 0, g_drawNs = 0;
-
 void Clear(SDL_Renderer* r) {
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
@@ -225,29 +225,12 @@ void BM_DrawListRendererSoftware(benchmark::State& state) {
 BENCHMARK(BM_Floor_BareSdlSoftware)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_DrawListRendererSoftware)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// Prints the ratio after the runs (Google Benchmark gives no hook between two results).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            double perIter = run.GetAdjustedRealTime();
-            if (run.benchmark_name().find("Floor") != std::string::npos) g_floorNs = perIter;
-            else g_drawNs = perIter;
-        }
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    sk::bench::RatioReporter reporter({{"BM_DrawListRendererSoftware", "BM_Floor_BareSdlSoftware", 1.25}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (g_floorNs > 0 && g_drawNs > 0)
-        std::printf("software: DrawListRenderer %.3f ms, bare SDL floor %.3f ms, ratio %.2f (goal <= 1.25)\n", g_drawNs,
-                    g_floorNs, g_drawNs / g_floorNs);
     if (const char* dir = std::getenv("SK_BENCH_SHOTS")) {
         // Both paths once more, kept as pictures to see that they draw the same screen.
         Fixture& f = Get();

@@ -6,6 +6,8 @@
 #pragma GCC diagnostic ignored "-Wrestrict"
 #include <benchmark/benchmark.h>
 
+#include "bench_ratio.h"
+
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -122,28 +124,8 @@ void BM_FloorDecodeImages(benchmark::State& state) {
 BENCHMARK(BM_LevelSetUp)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_FloorDecodeImages)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double setUp = times_["BM_LevelSetUp/min_time:2.000"], floor = times_["BM_FloorDecodeImages/min_time:2.000"];
-        if (floor > 0) std::printf("level set-up / image decode: %.2f (goal <= 1.30)\n", setUp / floor);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return sk::bench::RunWithRatios(argc, argv, {{"BM_LevelSetUp", "BM_FloorDecodeImages", 1.3}});
 }
