@@ -3,7 +3,8 @@
 // transform writes as a flat loop over plain structs. Prints the ratio; the goal is <= 3x.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include "bench_ratio.h"
+
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -15,7 +16,6 @@ namespace {
 constexpr int kNodes = 2000;
 constexpr int kTweens = 500;
 constexpr float kDt = 1.0f / 64;
-double g_floorNs = 0;
 
 struct PlainNode {
     sk::Vec2 anchored;
@@ -84,24 +84,4 @@ void BM_EngineStep(benchmark::State& state) {
 BENCHMARK(BM_Floor);
 BENCHMARK(BM_EngineStep);
 
-// Runs both and prints the ratio of the engine frame to its floor.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            double ns = r.GetAdjustedRealTime();
-            if (r.benchmark_name() == "BM_Floor") g_floorNs = ns;
-            if (r.benchmark_name() == "BM_EngineStep" && g_floorNs > 0)
-                std::printf("engine frame / floor = %.2fx (goal <= 3x)\n", ns / g_floorNs);
-        }
-    }
-};
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return sk::bench::RunWithRatios(argc, argv, {{"BM_EngineStep", "BM_Floor", 3}}); }

@@ -68,6 +68,13 @@ public:
         if (slot_ == kNone) return nullptr;
         return static_cast<T*>(detail::Resolve(slot_, gen_));
     }
+    // As get(), for a handle that is not the null handle (it was made from an object): that
+    // slot stays in the table for good, as the table never shrinks, so only the generation is
+    // compared. For per-frame loops over many handles.
+    [[nodiscard]] T* getFromNonNull() const {
+        const detail::Slot& s = detail::g_slots[slot_];
+        return s.gen == gen_ ? static_cast<T*>(s.ptr) : nullptr;
+    }
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }

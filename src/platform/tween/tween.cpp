@@ -9,64 +9,65 @@
 
 namespace sk {
 
-using detail::TweenData;
+using detail::TweenView;
 using detail::TweenProp;
 
 namespace {
 
 Tween Make(TweenProp prop, Node* n, float duration, float a, float b = 0, float c = 0, float d = 0) {
     Tween t(Engine::Get().tweens.Create(prop, n, duration));
-    if (TweenData* data = Engine::Get().tweens.Find(t.slot(), t.generation()); data && t.manager()) {
-        data->to[0] = a;
-        data->to[1] = b;
-        data->to[2] = c;
-        data->to[3] = d;
+    if (TweenView data = Engine::Get().tweens.Find(t.slot(), t.generation()); data && t.manager()) {
+        data.hot->to[0] = a;
+        data.hot->to[1] = b;
+        data.hot->to[2] = c;
+        data.cold->toAlpha = d;
     }
     return t;
 }
 
 Tween MakeOn(TweenProp prop, Component* c, float duration, float a, float b = 0, float cc = 0, float d = 0) {
     Tween t = Make(prop, c ? c->node() : nullptr, duration, a, b, cc, d);
-    if (TweenData* data = Engine::Get().tweens.Find(t.slot(), t.generation()); data && t.manager()) data->component = c;
+    if (TweenView data = Engine::Get().tweens.Find(t.slot(), t.generation()); data && t.manager())
+        data.cold->component = c;
     return t;
 }
 
 }  // namespace
 
 Tween& Tween::SetEase(Ease e) {
-    if (TweenData* t = data()) t->ease = e;
+    if (TweenView t = data()) t.hot->ease = e;
     return *this;
 }
 
 Tween& Tween::SetDelay(float seconds) {
-    if (TweenData* t = data()) t->delay = std::max(0.0f, seconds);
+    if (TweenView t = data()) t.hot->delay = std::max(0.0f, seconds);
     return *this;
 }
 
 Tween& Tween::SetLoops(int n) {
-    if (TweenData* t = data()) t->loops = n < 0 ? -1 : std::max(1, n);
+    if (TweenView t = data()) t.hot->loops = n < 0 ? -1 : std::max(1, n);
     return *this;
 }
 
 Tween& Tween::OnComplete(std::function<void()> fn) {
-    if (TweenData* t = data()) t->onComplete = std::move(fn);
+    if (TweenView t = data()) t.cold->onComplete = std::move(fn);
     return *this;
 }
 
 Tween& Tween::SetUpdate(bool unscaled) {
-    if (TweenData* t = data()) t->unscaled = unscaled;
+    if (TweenView t = data()) t.hot->unscaled = unscaled;
     return *this;
 }
 
 Sequence::Sequence(Node* owner) : TweenHandle(Engine::Get().tweens.Create(TweenProp::Sequence, owner, 0)) {}
 
 Sequence& Sequence::Append(const Tween& t) {
-    if (TweenData* s = data()) (void)manager_->AddToSequence(*this, t, s->span);
+    if (TweenView s = data()) (void)manager_->AddToSequence(*this, t, s.cold->span);
     return *this;
 }
 
 Sequence& Sequence::Join(const Tween& t) {
-    if (TweenData* s = data()) (void)manager_->AddToSequence(*this, t, s->lastStart);
+    if (TweenView s = data()) (void)manager_->AddToSequence(*this, t, s.cold->lastStart);
     return *this;
 }
 
@@ -76,17 +77,17 @@ Sequence& Sequence::Insert(float at, const Tween& t) {
 }
 
 Sequence& Sequence::AppendInterval(float seconds) {
-    if (TweenData* s = data()) {
-        if (s->begun)
+    if (TweenView s = data()) {
+        if (s.hot->begun)
             LogError("interval not added: the sequence has already started");
         else
-            s->span += std::max(0.0f, seconds);
+            s.cold->span += std::max(0.0f, seconds);
     }
     return *this;
 }
 
 Sequence& Sequence::AppendCallback(std::function<void()> fn) {
-    if (TweenData* s = data()) manager_->AddCallback(*this, s->span, std::move(fn));
+    if (TweenView s = data()) manager_->AddCallback(*this, s.cold->span, std::move(fn));
     return *this;
 }
 
@@ -96,23 +97,23 @@ Sequence& Sequence::InsertCallback(float at, std::function<void()> fn) {
 }
 
 Sequence& Sequence::OnComplete(std::function<void()> fn) {
-    if (TweenData* s = data()) s->onComplete = std::move(fn);
+    if (TweenView s = data()) s.cold->onComplete = std::move(fn);
     return *this;
 }
 
 Sequence& Sequence::SetDelay(float seconds) {
-    if (TweenData* s = data()) s->delay = std::max(0.0f, seconds);
+    if (TweenView s = data()) s.hot->delay = std::max(0.0f, seconds);
     return *this;
 }
 
 Sequence& Sequence::SetUpdate(bool unscaled) {
-    if (TweenData* s = data()) s->unscaled = unscaled;
+    if (TweenView s = data()) s.hot->unscaled = unscaled;
     return *this;
 }
 
 float Sequence::duration() const {
-    TweenData* s = data();
-    return s ? static_cast<float>(s->span) : 0.0f;
+    TweenView s = data();
+    return s ? static_cast<float>(s.cold->span) : 0.0f;
 }
 
 Tween MoveTo(Node* n, Vec3 world, float duration) {
@@ -145,22 +146,22 @@ Tween ColorTo(Graphic* g, Color c, float duration) {
 
 Tween JumpAnchoredTo(Node* n, Vec2 anchored, float height, float duration) {
     Tween t = Make(TweenProp::JumpAnchored, n, duration, anchored.x, anchored.y);
-    if (TweenData* d = Engine::Get().tweens.Find(t.slot(), t.generation()); d && t.manager()) d->height = height;
+    if (TweenView d = Engine::Get().tweens.Find(t.slot(), t.generation()); d && t.manager()) d.cold->height = height;
     return t;
 }
 
 Tween JumpTo(Node* n, Vec3 world, float height, float duration) {
     Tween t = Make(TweenProp::JumpWorld, n, duration, world.x, world.y, world.z);
-    if (TweenData* d = Engine::Get().tweens.Find(t.slot(), t.generation()); d && t.manager()) d->height = height;
+    if (TweenView d = Engine::Get().tweens.Find(t.slot(), t.generation()); d && t.manager()) d.cold->height = height;
     return t;
 }
 
 Tween FloatTo(Node* owner, std::function<float()> getter, std::function<void(float)> setter, float to,
               float duration) {
     Tween t = Make(TweenProp::Float, owner, duration, to);
-    if (TweenData* d = Engine::Get().tweens.Find(t.slot(), t.generation()); d && t.manager()) {
-        d->getter = std::move(getter);
-        d->setter = std::move(setter);
+    if (TweenView d = Engine::Get().tweens.Find(t.slot(), t.generation()); d && t.manager()) {
+        d.cold->getter = std::move(getter);
+        d.cold->setter = std::move(setter);
     }
     return t;
 }

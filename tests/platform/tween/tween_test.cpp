@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -153,15 +154,17 @@ TEST_F(TweenTest, KillLeavesValuesAndRunsNothingWhileCompleteJumpsToTheEndOnce) 
         bool complete;
         float scaleAfter;
         float fillAfter;
+        float rotationAfter;  // of a lone tween, under way when it is killed
         std::vector<std::string> log;
     };
     const Case cases[] = {
-        {false, 1.5f, 1.0f, {}},
-        {true, 2.0f, 0.25f, {"scale@2", "callback@2", "fill@2", "done@2"}},
+        {false, 1.5f, 1.0f, 90.0f, {}},
+        {true, 2.0f, 0.25f, 180.0f, {"scale@2", "callback@2", "fill@2", "done@2", "lone@2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.complete ? "complete" : "kill");
         node->localScale = {1, 1, 1};
+        node->localRotation = 0;
         image->fillAmount = 1;
         base = engine.time.frameCount;
         std::vector<std::string> log;
@@ -170,15 +173,21 @@ TEST_F(TweenTest, KillLeavesValuesAndRunsNothingWhileCompleteJumpsToTheEndOnce) 
             .AppendCallback([&] { log.push_back(At("callback")); })
             .Append(FillTo(image, 0.25f, 1.0f).OnComplete([&] { log.push_back(At("fill")); }))
             .OnComplete([&] { log.push_back(At("done")); });
+        auto lone = RotateTo(node, 180, 1.0f).SetEase(Ease::Linear).OnComplete([&] { log.push_back(At("lone")); });
         Step(0.25f, 2);
         s.Kill(c.complete);
+        lone.Kill(c.complete);
         EXPECT_FALSE(s.IsActive());
+        EXPECT_FALSE(lone.IsActive());
         EXPECT_EQ(node->localScale.x, c.scaleAfter);
         EXPECT_EQ(image->fillAmount, c.fillAfter);
+        EXPECT_EQ(node->localRotation, c.rotationAfter);
         Step(0.25f, 10);
         s.Kill(true);  // a dead handle does nothing
+        lone.Kill(true);
         EXPECT_EQ(log, c.log);
         EXPECT_EQ(node->localScale.x, c.scaleAfter);
+        EXPECT_EQ(node->localRotation, c.rotationAfter);
     }
 }
 
@@ -186,6 +195,7 @@ TEST_F(TweenTest, ATweenDiesSilentlyWithItsTargetNode) {
     Node* other = canvas->CreateChild("Other");
     bool completed = false, afterCallback = false;
     auto lone = FadeImage(image, 0, 1.0f).OnComplete([&] { completed = true; });
+    auto moving = MoveAnchoredTo(node, {100, 0}, 1.0f).OnComplete([&] { completed = true; });
     auto owned = Sequence(node).Append(ScaleTo(node, 3.0f, 1.0f)).AppendCallback([&] { completed = true; });
     // A sequence owned elsewhere goes on past a step whose target is gone.
     auto s = Sequence(other);
@@ -195,6 +205,7 @@ TEST_F(TweenTest, ATweenDiesSilentlyWithItsTargetNode) {
     node->Destroy();
     Step(0.25f);
     EXPECT_FALSE(lone.IsActive());
+    EXPECT_FALSE(moving.IsActive());
     EXPECT_FALSE(owned.IsActive());
     Step(0.25f, 8);
     EXPECT_FALSE(completed);
@@ -220,6 +231,97 @@ TEST_F(TweenTest, CallbacksMayMakeAndKillTweensDuringTheTick) {
     EXPECT_FLOAT_EQ(c->anchoredPosition.x, 25);
     Step(0.125f);
     EXPECT_EQ(b->localScale.x, 3.0f);
+}
+
+// User code that a tween runs during the tick (a completion or sequence callback, a Float
+// getter or setter) may kill its own tween, kill another, and make enough new tweens to move
+// the manager's storage; the other tweens of that tick still advance exactly once.
+TEST_F(TweenTest, UserCodeRunByATweenMayKillItAndMakeManyMoreMidTick) {
+    using Make = std::function<TweenHandle(Node* target, std::function<void()> act)>;
+    struct Case {
+        const char* name;
+        Make make;  // the tween or sequence whose user code runs `act` in the first frame
+    };
+    const Case cases[] = {
+        {"completion", [](Node* n, auto act) { return ScaleTo(n, 2.0f, 0.25f).OnComplete(act); }},
+        {"setter", [](Node* n, auto act) { return FloatTo(n, [] { return 0.0f; }, [act](float) { act(); }, 1, 1.0f); }},
+        {"getter",
+         [](Node* n, auto act) {
+             return FloatTo(n, [act] { act(); return 0.0f; }, [](float) {}, 1, 1.0f);
+         }},
+        {"sequence callback",
+         [](Node* n, auto act) { return Sequence(n).AppendCallback(act).Append(ScaleTo(n, 2.0f, 0.5f)); }},
+        {"sequence step completion",
+         [](Node* n, auto act) {
+             return Sequence(n).Append(ScaleTo(n, 2.0f, 0.25f).OnComplete(act)).Append(RotateTo(n, 90, 0.5f));
+         }},
+        {"sequence step setter",
+         [](Node* n, auto act) {
+             return Sequence(n).Append(FloatTo(n, [] { return 0.0f; }, [act](float) { act(); }, 1, 1.0f));
+         }},
+    };
+    int made = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* target = canvas->CreateChild("Target");
+        Node* before = canvas->CreateChild("Before");
+        Node* after = canvas->CreateChild("After");
+        Node* victimNode = canvas->CreateChild("Victim");
+        Node* madeNode = canvas->CreateChild("Made");
+        auto first = MoveAnchoredTo(before, {100, 0}, 1.0f).SetEase(Ease::Linear);
+        TweenHandle self;
+        Tween victim;
+        std::vector<Tween> news;
+        int runs = 0;
+        made *= 2;  // more each time than the storage already holds, so that it has to move
+        self = c.make(target, [&] {
+            if (runs++ > 0) return;
+            self.Kill();
+            victim.Kill();
+            for (int k = 0; k < made; ++k) news.push_back(MoveAnchoredTo(madeNode, {100, 0}, 10.0f));
+        });
+        victim = MoveAnchoredTo(victimNode, {100, 0}, 1.0f).SetEase(Ease::Linear);
+        auto last = MoveAnchoredTo(after, {100, 0}, 1.0f).SetEase(Ease::Linear);
+        Step(0.25f);
+        EXPECT_EQ(runs, 1);
+        EXPECT_FALSE(self.IsActive());
+        EXPECT_FALSE(victim.IsActive());
+        EXPECT_FLOAT_EQ(before->anchoredPosition.x, 25);
+        EXPECT_FLOAT_EQ(after->anchoredPosition.x, 25);
+        ASSERT_EQ(news.size(), static_cast<size_t>(made));
+        EXPECT_TRUE(news.front().IsActive() && news.back().IsActive());
+        EXPECT_EQ(madeNode->anchoredPosition.x, 0.0f);  // made during the tick: they start next frame
+        float victimAt = victimNode->anchoredPosition.x;  // 0 or 25, by its place in the storage
+        Step(0.25f);
+        EXPECT_EQ(runs, 1);
+        EXPECT_FLOAT_EQ(before->anchoredPosition.x, 50);
+        EXPECT_FLOAT_EQ(after->anchoredPosition.x, 50);
+        EXPECT_EQ(victimNode->anchoredPosition.x, victimAt);
+        EXPECT_GT(madeNode->anchoredPosition.x, 0.0f);
+        EXPECT_TRUE(news.front().IsActive() && news.back().IsActive());
+        EXPECT_TRUE(first.IsActive() && last.IsActive());
+    }
+}
+
+// A step killed on its own frees its slot, which a new tween may then take: the sequence must
+// neither advance that tween as its step nor end it when the sequence itself is killed.
+TEST_F(TweenTest, ASequenceLeavesAloneATweenInTheSlotOfAStepKilledOnItsOwn) {
+    Node* other = canvas->CreateChild("Other");
+    auto step = MoveAnchoredTo(node, {100, 0}, 0.5f);
+    auto s = Sequence(node);
+    s.AppendInterval(1.0f).Append(step);
+    Step(0.25f);
+    step.Kill();
+    Step(0.25f);  // the step's slot is recycled in this tick, long before the step's place
+    auto stranger = MoveAnchoredTo(other, {40, 0}, 1.0f).SetEase(Ease::Linear);
+    ASSERT_EQ(stranger.slot(), step.slot());
+    Step(0.25f, 2);  // the sequence reaches the step's place
+    EXPECT_FLOAT_EQ(other->anchoredPosition.x, 20);
+    s.Kill();
+    EXPECT_TRUE(stranger.IsActive());
+    Step(0.25f);
+    EXPECT_FLOAT_EQ(other->anchoredPosition.x, 30);
+    EXPECT_EQ(node->anchoredPosition, (Vec2{0, 0}));
 }
 
 TEST_F(TweenTest, KillTweensEndsEveryTweenOnANodeOnly) {
@@ -262,6 +364,9 @@ TEST_F(TweenTest, FloatToWorldMovesAndColours) {
     ColorTo(image, {0, 0, 0, 0.5f}, 0.5f);
     Step(0.25f);
     EXPECT_FLOAT_EQ(value, 6);
+    // Half the time, OutQuad: three quarters of the way on every channel, alpha too.
+    EXPECT_NEAR(image->color.r, 0.25f, 1e-6f);
+    EXPECT_NEAR(image->color.a, 0.625f, 1e-6f);
     Step(0.25f);
     EXPECT_EQ(value, 10.0f);
     EXPECT_NEAR(n2->position().x, 300, 1e-3f);
