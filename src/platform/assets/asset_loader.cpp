@@ -1,6 +1,7 @@
 #include "platform/assets/asset_loader.h"
 
 #include <algorithm>
+#include <map>
 
 #include "platform/assets/asset_store.h"
 #include "platform/assets/asset_store_json.h"
@@ -75,10 +76,16 @@ void AssetLoader::Finish(const std::string& resolved, const std::string& error) 
 void AssetLoader::LoadImages(const std::string& resolved) {
     Entry* e = entries_.at(resolved).get();
     std::vector<std::string> toFetch;
-    for (const std::string& img : e->imageAddresses)
-        if (!SpriteCache::Get().FindTexture(img) && std::find(toFetch.begin(), toFetch.end(), img) == toFetch.end())
-            toFetch.push_back(img);
-    auto makeSprites = [this, resolved]() {
+    // Every texture this asset will use is held here from the moment it is found or decoded
+    // until the sprites are made: the cache may drop what only it holds (a level unloaded
+    // meanwhile) while the other images are still on their way.
+    auto held = std::make_shared<std::map<std::string, TexturePtr, std::less<>>>();
+    for (const std::string& img : e->imageAddresses) {
+        if (held->count(img) || std::find(toFetch.begin(), toFetch.end(), img) != toFetch.end()) continue;
+        if (TexturePtr tex = SpriteCache::Get().FindTexture(img)) (*held)[img] = std::move(tex);
+        else toFetch.push_back(img);
+    }
+    auto makeSprites = [this, resolved, held]() {
         auto it = entries_.find(resolved);
         if (it == entries_.end()) return;
         Entry* en = it->second.get();
@@ -91,8 +98,13 @@ void AssetLoader::LoadImages(const std::string& resolved) {
                 (void)ParseSpriteName(name, img, region, hasRegion);
                 TexturePtr tex = SpriteCache::Get().FindTexture(img);
                 if (!tex) {
-                    Finish(resolved, "image \"" + img + "\" did not load");
-                    return;
+                    auto h = held->find(img);
+                    if (h == held->end() || !h->second) {
+                        Finish(resolved, "image \"" + img + "\" did not load");
+                        return;
+                    }
+                    tex = h->second;
+                    SpriteCache::Get().AddTexture(img, tex);
                 }
                 auto sp = std::make_shared<Sprite>();
                 sp->name = name;
@@ -116,18 +128,21 @@ void AssetLoader::LoadImages(const std::string& resolved) {
     auto failed = std::make_shared<std::string>();
     std::weak_ptr<bool> alive = alive_;
     for (const std::string& img : toFetch) {
-        store_.FetchImage(img, [this, alive, resolved, img, failed, makeSprites](const AssetImageResult& r) {
+        store_.FetchImage(img, [this, alive, resolved, img, failed, held, makeSprites](const AssetImageResult& r) {
             if (alive.expired() || !*alive.lock()) return;
             auto it = entries_.find(resolved);
             if (it == entries_.end()) return;
             Entry* en = it->second.get();
             if (!r.Ok()) {
                 if (failed->empty()) *failed = "image \"" + img + "\": " + r.error;
-            } else if (!SpriteCache::Get().FindTexture(img)) {
+            } else if (TexturePtr tex = SpriteCache::Get().FindTexture(img)) {
+                (*held)[img] = std::move(tex);
+            } else {
                 std::string texName = img.substr(img.find_last_of('/') + 1);
                 texName = texName.substr(0, texName.find_last_of('.'));
-                SpriteCache::Get().AddTexture(
-                    img, CreateTexture(texName, r.image->width, r.image->height, std::move(r.image->rgba)));
+                tex = CreateTexture(texName, r.image->width, r.image->height, std::move(r.image->rgba));
+                SpriteCache::Get().AddTexture(img, tex);
+                (*held)[img] = std::move(tex);
             }
             if (--en->pendingImages > 0) return;
             if (!failed->empty())

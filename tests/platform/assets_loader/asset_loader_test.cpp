@@ -185,3 +185,32 @@ TEST_F(LoaderFixture, BackgroundLoadsSurviveUnloadUntilUsed) {
     EXPECT_EQ(loader->loadedPrefabCount(), 1u) << "the warmed prefab stays, the released one goes";
     EXPECT_NE(SpriteCache::Get().Find("UI/red.png"), nullptr);
 }
+
+// An asset whose image is already loaded while another of its images is still being read: an
+// unload in between (a level left meanwhile) must not take the first image from under it.
+TEST_F(LoaderFixture, ImagesFoundLoadedStayWhileTheRestArrive) {
+    File("Resources/Prefabs/Button.prefab", kButton);
+    bool warmed = false;
+    loader->LoadSprite("UI/red.png", [&](SpritePtr s, const std::string&) { warmed = s != nullptr; });
+    Until([&] { return warmed; });
+    ASSERT_TRUE(warmed);
+    ASSERT_NE(SpriteCache::Get().FindTexture("UI/red.png"), nullptr);
+
+    AssetHandle got;
+    bool done = false;
+    loader->InstantiateAsync("Prefabs/Button", canvas, [&](const AssetHandle& h) {
+        got = h;
+        done = true;
+    });
+    // The prefab arrives and asks for its images: red is in the cache, the atlas is read.
+    ASSERT_TRUE(store->WaitForWorker(5.0));
+    store->Pump();
+    ASSERT_FALSE(done);
+    ASSERT_EQ(SpriteCache::Get().FindTexture("UI/atlas.png"), nullptr);
+    loader->UnloadUnusedAssets();  // nothing in the scene uses red: only the cache held it
+    Until([&] { return done; });
+    ASSERT_TRUE(got.succeeded) << got.error;
+    const SpritePtr& red = got.result->GetComponent<Image>()->sprite;
+    ASSERT_TRUE(red && red->texture);
+    EXPECT_EQ(red->texture->width, 8);
+}
