@@ -179,7 +179,11 @@ TEST(LevelList, FortyFiveLevelsFillInBatchesOfTwentyTwentyAndFive) {
     std::vector<size_t> sizes;
     for (int i = 0; i < 60 && !list->AllLevelLoaded(); ++i) {
         g.Step();
-        (void)g.PumpUntil([&] { return false; });
+        (void)g.PumpUntil([&] {  // no picture asked for is still on its way
+            for (const auto& a : list->levelAvarts)
+                if (a && a->isLoading) return false;
+            return true;
+        });
         if (sizes.empty() || sizes.back() != list->levelAvarts.size()) sizes.push_back(list->levelAvarts.size());
     }
     EXPECT_EQ(sizes, (std::vector<size_t>{20, 40, 45}));
