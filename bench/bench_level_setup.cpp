@@ -15,7 +15,7 @@
 
 #include "game_fixture/fixture.cpp"  // NOLINT: the headless level fixture, compiled into this program
 #include "core/game_manager.h"
-#include "game_fixture/png.cpp"  // NOLINT
+#include "support/png.cpp"  // NOLINT
 #include "platform/scene/texture.h"
 
 #pragma GCC diagnostic push

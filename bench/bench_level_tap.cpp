@@ -19,7 +19,7 @@
 #include "core/game_manager.h"
 #include "data/data_manager.h"
 #include "core/item.h"
-#include "game_fixture/png.cpp"  // NOLINT
+#include "support/png.cpp"  // NOLINT
 #include "platform/input/pointer.h"
 
 namespace {

@@ -148,6 +148,6 @@ private:
         const sk::Sprite* icon;
         size_t index;
     };
-    mutable std::vector<IconEntry> itemIcons_;
-    void IndexItemIcons() const;
+    std::vector<IconEntry> itemIcons_;
+    void IndexItemIcons();
 };

@@ -118,7 +118,7 @@ bool GameManager::CanNotTouch() const {
     return true;
 }
 
-void GameManager::IndexItemIcons() const {
+void GameManager::IndexItemIcons() {
     itemIcons_.clear();
     for (size_t i = 0; i < items.size(); ++i)
         if (const Item* it = items[i].get(); it && it->menuIcon) itemIcons_.push_back({it->menuIcon.get(), i});
@@ -129,16 +129,14 @@ void GameManager::IndexItemIcons() const {
 
 Item* GameManager::ItemAt(sk::Vec2 point) const {
     const auto shown = ShownSprites();
-    if (itemIcons_.empty() != items.empty()) IndexItemIcons();
     // Of the items the strip shows, the first listed that holds the point. Items share a
     // parent (the picture): the point is brought into a parent's space once.
     size_t best = items.size();
     const sk::Node* parent = nullptr;
     sk::Vec2 inParent = point;
     bool mapped = false;
-    for (size_t s = 0; s < shown.size(); ++s) {
-        const sk::Sprite* icon = shown[s];
-        if (!icon || std::find(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(s), icon) != shown.begin() + static_cast<std::ptrdiff_t>(s)) continue;
+    for (const sk::Sprite* icon : shown) {
+        if (!icon) continue;
         auto lo = std::lower_bound(itemIcons_.begin(), itemIcons_.end(), icon,
                                    [](const IconEntry& e, const sk::Sprite* v) { return std::less<>()(e.icon, v); });
         for (auto e = lo; e != itemIcons_.end() && e->icon == icon && e->index < best; ++e) {

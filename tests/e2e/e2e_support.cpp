@@ -42,6 +42,14 @@ pid_t Spawn(const std::string& exe, const std::vector<std::string>& args, int ou
 std::string SeeklingPath() { return std::string(SK_BINARY_DIR) + "/seekling"; }
 std::string DevServerPath() { return std::string(SK_BINARY_DIR) + "/tools/devserver/seekling-devserver"; }
 
+std::string MissingForRuns() {
+    for (const std::string& exe : {SeeklingPath(), DevServerPath()})
+        if (access(exe.c_str(), X_OK) != 0) return "not built: " + exe;
+    if (!std::filesystem::exists(std::string(SK_BINARY_DIR) + "/content/Scenes/LoadScene.scene"))
+        return "content not built: build the content target";
+    return "";
+}
+
 std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream ss;

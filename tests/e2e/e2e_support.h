@@ -18,6 +18,9 @@ using Json = nlohmann::json;
 
 [[nodiscard]] std::string SeeklingPath();
 [[nodiscard]] std::string DevServerPath();
+// Why an end-to-end run cannot start here (the program, the server or the content is not
+// built); empty when it can.
+[[nodiscard]] std::string MissingForRuns();
 [[nodiscard]] std::string ReadFile(const std::filesystem::path& path);
 [[nodiscard]] int CountOf(const std::string& text, const std::string& part);
 

@@ -3,7 +3,6 @@
 // must be sound and readable, progress must never go backwards, and the next start must
 // boot.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <iostream>
 #include <map>
@@ -31,10 +30,7 @@ std::vector<std::string> MovedAside(const std::filesystem::path& dataDir) {
 }
 
 TEST(KilledAtRandom, StoreStaysSoundProgressNeverGoesBackAndEveryStartBoots) {
-    for (const std::string& exe : {SeeklingPath(), DevServerPath()})
-        if (access(exe.c_str(), X_OK) != 0) GTEST_SKIP() << "not built: " << exe;
-    if (!std::filesystem::exists(std::string(SK_BINARY_DIR) + "/content/Scenes/LoadScene.scene"))
-        GTEST_SKIP() << "content not built: build the content target";
+    if (const std::string why = MissingForRuns(); !why.empty()) GTEST_SKIP() << why;
     TempDir dir;
     DevServer server(dir.path);
     ASSERT_GT(server.port(), 0) << server.error();

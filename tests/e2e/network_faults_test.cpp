@@ -203,10 +203,7 @@ Played Play(const std::filesystem::path& dir, const std::filesystem::path& setti
 class NetworkFault : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(NetworkFault, TheGamePlaysTwoLevelsUnharmed) {
-    for (const std::string& exe : {SeeklingPath(), DevServerPath()})
-        if (access(exe.c_str(), X_OK) != 0) GTEST_SKIP() << "not built: " << exe;
-    if (!std::filesystem::exists(std::string(SK_BINARY_DIR) + "/content/Scenes/LoadScene.scene"))
-        GTEST_SKIP() << "content not built: build the content target";
+    if (const std::string why = MissingForRuns(); !why.empty()) GTEST_SKIP() << why;
     TempDir dir;
 
     // The same run against the healthy development server, for its memory figure.

@@ -2,7 +2,6 @@
 // server: the first run through the tutorial and three wins, a lost level retried, a run
 // killed mid-level and resumed, and the device language.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <memory>
 #include <regex>
@@ -15,10 +14,7 @@ namespace {
 class SeeklingRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const std::string& exe : {SeeklingPath(), DevServerPath()})
-            if (access(exe.c_str(), X_OK) != 0) GTEST_SKIP() << "not built: " << exe;
-        if (!std::filesystem::exists(std::string(SK_BINARY_DIR) + "/content/Scenes/LoadScene.scene"))
-            GTEST_SKIP() << "content not built: build the content target";
+        if (const std::string why = MissingForRuns(); !why.empty()) GTEST_SKIP() << why;
         server = std::make_unique<DevServer>(dir.path);
         ASSERT_GT(server->port(), 0) << server->error();
         settings = server->WriteSettings(dir.path);

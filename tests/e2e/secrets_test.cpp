@@ -2,7 +2,6 @@
 // (ads loading and showing, attribution, analytics, push, telemetry) with every secret set
 // to a value of its own, and its output searched for each of them.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 
@@ -13,10 +12,7 @@ namespace e2e {
 namespace {
 
 TEST(Secrets, NoConfiguredSecretAppearsInAFullRunsLog) {
-    for (const std::string& exe : {SeeklingPath(), DevServerPath()})
-        if (access(exe.c_str(), X_OK) != 0) GTEST_SKIP() << "not built: " << exe;
-    if (!std::filesystem::exists(std::string(SK_BINARY_DIR) + "/content/Scenes/LoadScene.scene"))
-        GTEST_SKIP() << "content not built: build the content target";
+    if (const std::string why = MissingForRuns(); !why.empty()) GTEST_SKIP() << why;
     TempDir dir;
     DevServer server(dir.path);
     ASSERT_GT(server.port(), 0) << server.error();

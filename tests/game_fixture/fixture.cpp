@@ -81,8 +81,8 @@ void WriteLevel(const std::filesystem::path& root, const LevelSpec& level) {
     const std::string psb = std::to_string(level.psb);
     const std::string folder = "Assets/Prefabs/Levels/CleanUp/level_cleanup_" + psb;
     WriteFile(root / folder / level.pictureName,
-              level.pictureBytes.empty() ? SolidPng(level.picturePixels[0], level.picturePixels[1], 0x7fb0e0ff) : level.pictureBytes);
-    WriteFile(root / folder / "items.png", SolidPng(level.itemPixels[0], level.itemPixels[1], 0xe07030ff));
+              level.pictureBytes.empty() ? EncodePng(level.picturePixels[0], level.picturePixels[1], 0x7fb0e0ff) : level.pictureBytes);
+    WriteFile(root / folder / "items.png", EncodePng(level.itemPixels[0], level.itemPixels[1], 0xe07030ff));
     json children = json::array();
     int k = 0;
     for (const ItemSpec& it : level.items) {
@@ -182,7 +182,7 @@ void Game::WriteContent() {
         WriteFile(content / "Resources" / std::filesystem::relative(e.path(), resources), ss.str());
         CollectSprites(json::parse(ss.str()), sprites);
     }
-    for (const std::string& s : sprites) WriteFile(content / s, SolidPng(4, 4, 0xffffffff));
+    for (const std::string& s : sprites) WriteFile(content / s, EncodePng(4, 4, 0xffffffff));
 }
 
 void Game::Boot(bool tutorialFinished, std::function<void(Game&)> beforeBoot, bool bundled) {
@@ -400,7 +400,7 @@ void WriteGeneratedStandIns(Game& g) {
         if (!j.is_discarded()) CollectImageNames(j, names);
     }
     for (const std::string& n : names)
-        if (!std::filesystem::exists(g.content / n)) WriteFile(g.content / n, SolidPng(4, 4, 0xffffffff));
+        if (!std::filesystem::exists(g.content / n)) WriteFile(g.content / n, EncodePng(4, 4, 0xffffffff));
 }
 
 }  // namespace coretest

@@ -23,13 +23,14 @@
 #include "platform/services/memory_prefs.h"
 #include "platform/services/recording_audio.h"
 #include "platform/services/settings.h"
+#include "support/png.h"
 
 class GameManager;
 class Item;
 
 namespace coretest {
 
-std::string SolidPng(int width, int height, uint32_t rgba);
+using sk::test::EncodePng;  // solid-colour test pictures
 
 struct ItemSpec {
     int group = 1, index = 1;

@@ -56,6 +56,6 @@ void WriteStandIns(coretest::Game& g) {
         if (!j.is_discarded()) CollectPngs(j, pngs);
     }
     for (const std::string& p : pngs)
-        if (!std::filesystem::exists(g.content / p)) Write(g.content / p, coretest::SolidPng(4, 4, 0xffffffff));
+        if (!std::filesystem::exists(g.content / p)) Write(g.content / p, coretest::EncodePng(4, 4, 0xffffffff));
 }
 }  // namespace shelltest

@@ -40,7 +40,7 @@ void FillMissingContent(const std::filesystem::path& root) {
         const std::filesystem::path to = root / "UI" / std::filesystem::relative(it->path(), built);
         if (std::filesystem::exists(to)) continue;
         std::filesystem::create_directories(to.parent_path());
-        std::ofstream(to, std::ios::binary) << coretest::SolidPng(4, 4, 0xffffffff);
+        std::ofstream(to, std::ios::binary) << coretest::EncodePng(4, 4, 0xffffffff);
     }
 }
 

@@ -105,19 +105,7 @@ Affine Node::LocalToParent() const {
     return Affine::TRS(localPosition(), localRotation, {localScale.x, localScale.y});
 }
 
-// The node and its parents below the scene root, the node first; 0 when deeper than any
-// screen (callers then go bottom-up, asking each parent its size).
 namespace {
-constexpr int kChain = 32;
-int ChainOf(const Node* node, const Node* (&chain)[kChain]) {
-    int n = 0;
-    for (const Node* p = node; p && !p->isSceneRoot(); p = p->parent()) {
-        if (n == kChain) return 0;
-        chain[n++] = p;
-    }
-    return n;
-}
-
 // A point in the parent's space to the node's, given where its anchored position is measured
 // from; false in `ok` when a scale of zero leaves no inverse.
 Vec2 FromParentSpace(const Node& c, Vec2 ref, Vec2 p, bool& ok) {
@@ -133,42 +121,42 @@ Vec2 FromParentSpace(const Node& c, Vec2 ref, Vec2 p, bool& ok) {
     }
     return {p.x / c.localScale.x, p.y / c.localScale.y};
 }
+
+// The parents are worked out first, so each size is found once from its parent's (asking
+// each parent its size would walk the chain again at every level); `size` gets the node's.
+Affine WorldOf(const Node& n, Vec2& size) {
+    Affine parentWorld;
+    Vec2 ref{0, 0}, ps{0, 0};
+    if (const Node* p = n.parent(); p && !p->isSceneRoot()) {
+        parentWorld = WorldOf(*p, ps);
+        ref = AnchorReferenceIn(n, p->pivot, ps);
+    }
+    size = SizeIn(n, ps);
+    return parentWorld * Affine::TRS(ref + n.anchoredPosition, n.localRotation, {n.localScale.x, n.localScale.y});
+}
+
+// A world point brought down through the parents one inverse step per level: no matrix is
+// built or inverted.
+Vec2 LocalOf(const Node& n, Vec2 world, Vec2& size, bool& ok) {
+    Vec2 p = world, ref{0, 0}, ps{0, 0};
+    if (const Node* q = n.parent(); q && !q->isSceneRoot()) {
+        p = LocalOf(*q, world, ps, ok);
+        ref = AnchorReferenceIn(n, q->pivot, ps);
+    }
+    size = SizeIn(n, ps);
+    return FromParentSpace(n, ref, p, ok);
+}
 }  // namespace
 
 Affine Node::LocalToWorld() const {
-    // Top-down over the chain, so that each size is worked out once from its parent's.
-    const Node* chain[kChain];
-    const int n = ChainOf(this, chain);
-    if (n == 0) {
-        Affine m = LocalToParent();
-        for (const Node* q = parent_; q && !q->isSceneRoot(); q = q->parent_) m = q->LocalToParent() * m;
-        return m;
-    }
-    Affine m;
-    Vec2 ps{0, 0}, parentPivot{0, 0};
-    for (int i = n - 1; i >= 0; --i) {
-        const Node& c = *chain[i];
-        const Vec2 ref = i == n - 1 ? Vec2{0, 0} : AnchorReferenceIn(c, parentPivot, ps);
-        m = m * Affine::TRS(ref + c.anchoredPosition, c.localRotation, {c.localScale.x, c.localScale.y});
-        ps = SizeIn(c, ps);
-        parentPivot = c.pivot;
-    }
-    return m;
+    Vec2 size;
+    return WorldOf(*this, size);
 }
 
 Vec2 Node::InverseTransformPoint(Vec2 world) const {
-    // Top-down, one inverse step per level: no matrix is built or inverted.
-    const Node* chain[kChain];
-    const int n = ChainOf(this, chain);
-    if (n == 0) return WorldToLocal().Apply(world);
-    Vec2 p = world, ps{0, 0}, parentPivot{0, 0};
+    Vec2 size;
     bool ok = true;
-    for (int i = n - 1; i >= 0 && ok; --i) {
-        const Node& c = *chain[i];
-        p = FromParentSpace(c, i == n - 1 ? Vec2{0, 0} : AnchorReferenceIn(c, parentPivot, ps), p, ok);
-        ps = SizeIn(c, ps);
-        parentPivot = c.pivot;
-    }
+    const Vec2 p = LocalOf(*this, world, size, ok);
     return ok ? p : Vec2{0, 0};
 }
 

@@ -12,7 +12,7 @@
 #include "platform/curl/curl_http.h"
 #include <httplib.h>
 #include "platform/services/temp_dir.h"
-#include "png_writer.h"
+#include "support/png.h"
 
 namespace sk {
 namespace {

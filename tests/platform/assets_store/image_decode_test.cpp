@@ -3,35 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "jpeg_samples.h"
 #include "platform/assets/asset_store_decode.h"
 #include "platform/assets/image_checks.h"
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
+#include "support/png.h"
 
 namespace sk {
 namespace {
 
 std::string Jpeg16x8() { return std::string(reinterpret_cast<const char*>(kJpeg16x8), kJpeg16x8Size); }
 
-std::string Png12x8() {
-    std::vector<unsigned char> px(12 * 8 * 4, 0x7f);
-    std::string out;
-    stbi_write_png_to_func(
-        [](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size); },
-        &out, 12, 8, 4, px.data(), 12 * 4);
-    return out;
-}
+std::string Png12x8() { return test::EncodePng(12, 8, 0x7f7f7f7f); }
 
 // Offset of the first table (its class and slot byte) of the n-th DHT segment.
 size_t TableOffset(const std::string& jpeg, int n) {

@@ -115,7 +115,7 @@ TEST(RectTransform, DeepStretchedChainsMapPointsBothWays) {
     right->localScale = {2, 0.5f, 1};
     corner->localScale = {1.5f, 3, 1};
     Node* leaf = corner;
-    for (int i = 0; i < 40; ++i) {  // past the depth kept on the stack: the fallback path too
+    for (int i = 0; i < 40; ++i) {  // a chain deeper than any screen
         leaf = leaf->CreateChild("L");
         leaf->anchorMin = {0, 0};
         leaf->anchorMax = {1, 1};

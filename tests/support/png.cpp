@@ -1,4 +1,4 @@
-#include "png_writer.h"
+#include "support/png.h"
 
 #include <vector>
 
