@@ -36,9 +36,6 @@ using Clock = std::chrono::steady_clock;
 
 const fs::path kContent = fs::path(SK_BINARY_DIR) / "content";
 
-// The boot screen's fixed wait once the catalogue and the main scene are in.
-constexpr float kBootWait = 1.0f;
-
 // A data directory of a player who has finished the tutorial: starts go to the home screen.
 const fs::path& ReturningPlayerData() {
     static const fs::path dir = [] {
@@ -78,7 +75,7 @@ void BM_ColdStartToHomeScreen(benchmark::State& state) {
             ConfigManager* boot = ConfigManager::Instance();
             if (!skipped && boot && boot->loadedNum >= 2) {
                 skipped = true;
-                dt += kBootWait;
+                dt += ConfigManager::kCloseBootDelay;
             }
             return dt;
         };

@@ -119,7 +119,7 @@ void ConfigManager::AssetLoaded() {
     ++loadedNum;
     if (loadedNum <= 1) return;
     // The tween library's 0 s interval and empty step take no time: 1 s to the closing step.
-    sk::DelayedCall(this, 1.0f, [this] { CloseBoot(); });
+    sk::DelayedCall(this, kCloseBootDelay, [this] { CloseBoot(); });
 }
 
 void ConfigManager::CloseBoot() {

@@ -12,6 +12,8 @@
 class ConfigManager : public sk::ComponentT<ConfigManager> {
 public:
     static constexpr const char* kRemoteAddress = "Assets/Resources_moved/ConfigNew_remote.prefab";
+    // Game seconds from the catalogue and the main scene both being in to the boot screen closing.
+    static constexpr float kCloseBootDelay = 1.0f;
 
     [[nodiscard]] static ConfigManager* Instance() { return _instance; }
 
