@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/graphics.h"
 #include "platform/tween/tween.h"
 

@@ -22,7 +22,7 @@
 #include "app/options.h"
 #include "app/run.h"
 #include "data/config_manager.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/draw_list.h"
 #include "platform/services/prefs.h"
 #include "platform/sdl/text_renderer.h"

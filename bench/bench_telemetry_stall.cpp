@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/curl/curl_http.h"
 #include "platform/registry/services.h"

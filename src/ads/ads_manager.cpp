@@ -7,7 +7,7 @@
 #include "ads/ads_hooks.h"
 #include "data/data_manager.h"
 #include "platform/core/clock.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/scene/graphics.h"
 #include "platform/services/settings.h"

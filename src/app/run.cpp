@@ -11,7 +11,7 @@
 #include "autoplay/auto_player.h"
 #include "platform/assets/asset_loader.h"
 #include "platform/assets/asset_store.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/curl/curl_http.h"

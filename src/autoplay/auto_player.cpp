@@ -9,7 +9,7 @@
 #include "core/tutorial.h"
 #include "data/data_manager.h"
 #include "hud/game_menu.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/scene/graphics.h"
 #include "platform/scene/node.h"

@@ -14,7 +14,7 @@
 #include "hud/game_menu.h"
 #include "i18n/translate.h"
 #include "platform/assets/asset_loader.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/registry/services.h"
 #include "platform/scene/bind.h"

@@ -6,7 +6,7 @@
 #include "hud/game_menu.h"
 #include "hud/gift_box.h"
 #include "hud/ui_item.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "rewards/small_box.h"
 #include "shell/audio_manager.h"

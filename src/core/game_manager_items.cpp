@@ -14,7 +14,7 @@
 #include "core/tutorial.h"
 #include "hud/game_menu.h"
 #include "hud/ui_item.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/random.h"
 #include "platform/input/pointer.h"
 #include "shell/audio_manager.h"

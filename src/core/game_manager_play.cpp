@@ -8,7 +8,7 @@
 #include "hud/game_menu.h"
 #include "hud/pool_manager.h"
 #include "platform/assets/asset_loader.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/registry/services.h"

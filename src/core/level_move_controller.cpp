@@ -2,7 +2,7 @@
 
 #include "core/game_manager.h"
 #include "core/tutorial.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/input/pointer.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "data/data_manager.h"
 #include "hud/game_menu.h"
 #include "i18n/localization.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/bind.h"
 #include "platform/scene/graphics.h"
 #include "platform/tween/tween.h"

@@ -2,7 +2,7 @@
 
 #include "data/data_manager.h"
 #include "platform/assets/asset_loader.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/registry/services.h"
 #include "platform/routine/scheduler.h"

@@ -11,7 +11,7 @@
 #include "hud/gift_box.h"
 #include "hud/ui_item.h"
 #include "platform/assets/asset_loader.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/registry/services.h"

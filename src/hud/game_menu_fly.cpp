@@ -8,7 +8,7 @@
 #include "hud/gift_box.h"
 #include "hud/pool_manager.h"
 #include "hud/ui_item.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/tween/tween.h"
 #include "shell/audio_manager.h"

@@ -1,7 +1,7 @@
 #include "hud/pool_manager.h"
 
 #include "core/item.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/scene/particles.h"
 #include "platform/tween/tween.h"

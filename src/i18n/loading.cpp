@@ -6,7 +6,7 @@
 #include "i18n/localization.h"
 #include "i18n/string_keys.h"
 #include "i18n/translate.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/bind.h"
 #include "platform/scene/prefab.h"
 

@@ -2,7 +2,7 @@
 
 #include "i18n/localization.h"
 #include "i18n/string_keys.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/scene/bind.h"
 #include "shell/audio_manager.h"

@@ -1,6 +1,6 @@
 #include "shell/init_load.h"
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 
 void InitLoad::Awake() {
     auto& scenes = sk::Engine::Get().scenes;

@@ -4,7 +4,7 @@
 #include "core/game_manager.h"
 #include "data/config_manager.h"
 #include "data/data_manager.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/input/pointer.h"
 #include "platform/assets/asset_loader.h"

@@ -7,7 +7,7 @@
 #include "data/data_manager.h"
 #include "i18n/localization.h"
 #include "platform/assets/asset_loader.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/registry/services.h"
 #include "platform/core/random.h"

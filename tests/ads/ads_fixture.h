@@ -17,7 +17,7 @@
 #include "ads/ads_manager.h"
 #include "data/data_manager.h"
 #include "platform/core/clock.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/registry/services.h"
 #include "platform/scene/graphics.h"

@@ -16,7 +16,7 @@
 #include "platform/assets/asset_loader.h"
 #include "platform/assets/asset_store.h"
 #include "platform/core/clock.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/registry/services.h"
 #include "platform/services/haptics.h"
 #include "platform/services/http.h"

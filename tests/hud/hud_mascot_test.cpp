@@ -7,7 +7,7 @@
 #include "data/data_manager.h"
 #include "hud/game_menu.h"
 #include "hud_support.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/animator.h"
 #include "platform/scene/skeleton.h"
 

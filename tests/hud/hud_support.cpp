@@ -5,7 +5,7 @@
 #include "core/game_manager.h"
 #include "hud/game_menu.h"
 #include "hud/pool_manager.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 
 namespace hudtest {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "i18n/fix_text_width.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/graphics.h"
 #include "platform/scene/text_metrics.h"
 

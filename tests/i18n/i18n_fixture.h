@@ -11,7 +11,7 @@
 #include "data/data_manager.h"
 #include "i18n/language_hooks.h"
 #include "i18n/localization.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/registry/services.h"
 #include "platform/scene/graphics.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/core/clock.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/registry/services.h"
 #include "platform/scene/node.h"

@@ -18,7 +18,7 @@
 
 #include "dev_server.h"
 #include "platform/core/clock.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/curl/curl_http.h"
 #include "platform/registry/services.h"
 #include "platform/scene/node.h"

@@ -12,18 +12,21 @@ out=$2
 previews=$build/content_preview
 ui=$build/content/UI
 [ -d "$previews" ] || { echo "no level previews in $previews: build the content target first" >&2; exit 1; }
+# ImageMagick's default font may not exist on a bare system: use one scripts/setup installs.
+font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+[ -f "$font" ] || { echo "missing $font: run scripts/setup" >&2; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 mapfile -t levels < <(ls "$previews"/level_*.jpg | sort -V)
 montage "${levels[@]}" -resize 600x400 -geometry 600x400+6+6 -tile 5x -background '#2b2d42' \
-  -fill white -pointsize 20 -set label '%t' "$tmp/levels.png"
+  -font "$font" -fill white -pointsize 20 -set label '%t' "$tmp/levels.png"
 parts=("$tmp/levels.png")
 if [ -d "$ui" ]; then
   mapfile -t sprites < <(find "$ui" -name '*.png' | sort)
   if [ ${#sprites[@]} -gt 0 ]; then
     montage "${sprites[@]}" -resize '220x220>' -geometry 240x250+4+4 -tile 12x -background '#8d99ae' \
-      -fill black -pointsize 12 -set label '%t' "$tmp/ui.png"
+      -font "$font" -fill black -pointsize 12 -set label '%t' "$tmp/ui.png"
     parts+=("$tmp/ui.png")
   fi
 fi

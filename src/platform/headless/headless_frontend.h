@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/draw_list.h"
 
 namespace sk {

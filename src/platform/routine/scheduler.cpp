@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/scene/component.h"
 #include "platform/scene/node.h"

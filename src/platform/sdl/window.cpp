@@ -6,7 +6,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 
 namespace sk::sdl {

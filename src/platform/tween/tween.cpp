@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/scene/graphics.h"
 #include "platform/scene/node.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/scene/animator.h"
 #include "platform/scene/graphics.h"

@@ -10,7 +10,7 @@
 
 #include "platform/assets/asset_loader.h"
 #include "platform/assets/asset_store.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/graphics.h"
 
 using namespace sk;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/graphics.h"
 
 using namespace sk;

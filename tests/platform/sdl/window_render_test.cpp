@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/graphics.h"
 #include "platform/scene/node.h"
 #include "platform/scene/texture.h"

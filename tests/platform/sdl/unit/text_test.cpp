@@ -189,7 +189,7 @@ TEST(TextRendererFonts, ContentTableWithFacesAndFallback) {
     fs::create_directories(root / "Fonts");
     {
         std::ofstream f(root / "Fonts" / "fonts.json");
-        f << R"({"faces":{"mono":{"path":"/usr/share/fonts/truetype/noto/NotoMono-Regular.ttf"},
+        f << R"({"faces":{"mono":{"path":"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"},
                           "latin":{"path":"/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf","index":0}},
                  "fallback":["latin"]})";
     }
