@@ -39,7 +39,10 @@ const char* UsageText() {
            "  --screenshot FILE     write a PNG of the last frame when the run ends\n"
            "  --lang CODE           the device's system language (ISO 639-1, e.g. en, zh, ar)\n"
            "  --dump-prefs          print every stored key as JSON and exit\n"
-           "  --help                this text\n";
+           "  --help                this text\n"
+           "testing:\n"
+           "  --kill-at-log TEXT    end with SIGKILL right after writing the first log line that holds TEXT\n"
+           "                        (a crash at an instant of the game's own, whatever the machine's speed)\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
@@ -90,6 +93,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
             if (!value(o.contentDir)) return false;
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return false;
+        } else if (a == "--kill-at-log") {
+            if (!value(o.killAtLog)) return false;
+            if (o.killAtLog.empty()) return error = "--kill-at-log needs some text to wait for", false;
         } else if (a == "--lang") {
             if (!value(v)) return false;
             bool ok = v.size() >= 2 && v.size() <= 8;

@@ -21,6 +21,7 @@ struct Options {
     std::string lang;               // device language override (ISO 639-1)
     double missRate = 0.1;          // autoplay: share of taps that miss
     bool dumpPrefs = false;
+    std::string killAtLog;          // testing: SIGKILL right after the first log line holding this
     bool help = false;
 };
 

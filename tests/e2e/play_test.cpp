@@ -121,20 +121,18 @@ TEST_F(SeeklingRun, ALostLevelIsRetried) {
 }
 
 TEST_F(SeeklingRun, ARunKilledMidLevelResumesAtItsSavedGroup) {
-    int savedGroup = 0;
-    {
-        Seekling first(dir.path, Args("data", {"--autoplay", "--miss-rate", "0", "--seed", "9"}));
-        // Two stage rewards claimed and a find in the group after them: the level is saved
-        // at its third group and still running.
-        const std::regex third(R"(autoplay: tap item 3_)");
-        ASSERT_TRUE(first.WaitForOutput(
-            [&](const std::string& out) { return std::regex_search(out, third); }, std::chrono::seconds(60)))
-            << first.Output();
-        first.Kill();
-    }
+    // Two stage rewards claimed and a find in the group after them: the level is saved at its
+    // third group and still running. The game kills itself right after that line, so the kill
+    // lands at that instant of the game however fast the machine plays it.
+    RunResult first = RunSeekling(dir.path, Args("data", {"--autoplay", "--miss-rate", "0", "--seed", "9",
+                                                          "--kill-at-log", "autoplay: tap item 3_"}));
+    ASSERT_FALSE(first.timedOut);
+    ASSERT_EQ(first.status, -1) << "the run should end by its kill\n" << first.out;
+    ASSERT_EQ(CountOf(first.out, "autoplay: tap item 3_"), 1) << first.out;
+    EXPECT_EQ(first.out.find("autoplay: level won"), std::string::npos);
     const Json killed = DumpPrefs(dir.path / "data");
     ASSERT_TRUE(killed.is_object());
-    savedGroup = killed.value("gameGroup", 0);
+    const int savedGroup = killed.value("gameGroup", 0);
     EXPECT_EQ(savedGroup, 3);
     EXPECT_EQ(killed.value("completeCount", 0), 0);
     EXPECT_EQ(killed.value("tutorialFinished", 0), 1);
@@ -143,9 +141,9 @@ TEST_F(SeeklingRun, ARunKilledMidLevelResumesAtItsSavedGroup) {
     ASSERT_EQ(resumed.status, 0) << resumed.err;
     // The second start shows the home screen; the level goes on where it was.
     EXPECT_NE(resumed.out.find("autoplay: press home play"), std::string::npos);
-    std::smatch first;
-    ASSERT_TRUE(std::regex_search(resumed.out, first, std::regex(R"(autoplay: tap item (\d+)_)")));
-    EXPECT_EQ(std::stoi(first[1]), savedGroup);
+    std::smatch firstTap;
+    ASSERT_TRUE(std::regex_search(resumed.out, firstTap, std::regex(R"(autoplay: tap item (\d+)_)")));
+    EXPECT_EQ(std::stoi(firstTap[1]), savedGroup);
     const Json prefs = DumpPrefs(dir.path / "data");
     EXPECT_EQ(prefs.value("completeCount", -1), 1);
     EXPECT_EQ(prefs.value("theme_0_unlockec_level", -1), 2);

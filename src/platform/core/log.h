@@ -13,5 +13,7 @@ void LogError(std::string_view line);
 // Replaces where log lines go (default: info to stdout, error to stderr).
 // Passing an empty function restores the default. Returns the previous sink.
 LogSink SetLogSink(LogSink sink);
+// The default destination: info to stdout, error to stderr, flushed line by line.
+void WriteToConsole(LogLevel level, std::string_view line);
 
 }  // namespace sk
