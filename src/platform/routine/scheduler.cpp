@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/engine/engine.h"
+#include "platform/core/current.h"
 #include "platform/core/log.h"
 #include "platform/scene/component.h"
 #include "platform/scene/node.h"
@@ -273,10 +273,12 @@ void Scheduler::Compact() {
                    entries_.end());
 }
 
-RoutineHandle StartRoutine(Component* owner, Routine routine) { return Engine::Get().routines.Start(owner, std::move(routine)); }
+RoutineHandle StartRoutine(Component* owner, Routine routine) {
+    return Current<Scheduler>::Get().Start(owner, std::move(routine));
+}
 
 RoutineHandle DelayedCall(Component* owner, float seconds, std::function<void()> fn) {
-    return Engine::Get().routines.DelayedCall(owner, seconds, std::move(fn));
+    return Current<Scheduler>::Get().DelayedCall(owner, seconds, std::move(fn));
 }
 
 }  // namespace sk

@@ -106,9 +106,9 @@ private:
     bool needCompact_ = false;
 };
 
-// Starts a routine on the current engine's scheduler, owned by the component.
+// Starts a routine on the current scheduler (the current engine's), owned by the component.
 RoutineHandle StartRoutine(Component* owner, Routine routine);
-// Delayed call on the current engine's scheduler, owned by the component.
+// Delayed call on the current scheduler (the current engine's), owned by the component.
 RoutineHandle DelayedCall(Component* owner, float seconds, std::function<void()> fn);
 
 }  // namespace sk
