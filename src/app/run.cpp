@@ -116,9 +116,8 @@ void DrainGameLog(AppServices& svc, double seconds) {
 
 int RunHeadless(const Options& o, AppServices& svc, sdl::TextRenderer& text, const RunHooks& hooks) {
     Engine engine;
-    // Simulated time runs far ahead of the disk: each frame first lets the reader finish what
-    // it was given, so a bundled load completes on the next frame, as in a real game at speed.
-    engine.AddFrameHook([&svc](float) { svc.store->WaitForWorker(5.0); });
+    // The store reads in-thread here (AppServices::OpenRest): a bundled load completes on the
+    // next frame however far simulated time runs ahead of the disk.
     HookServices(engine, svc);
     std::unique_ptr<sdl::OffscreenRenderer> offscreen;
     std::optional<ScopedHook<ITextureSink>> sink;
