@@ -44,8 +44,13 @@ public:
 
         // The default argument is taken where the coroutine's frame is made: it names the
         // coroutine itself.
+#if defined(__cpp_lib_source_location)
         promise_type(std::source_location where = std::source_location::current()) noexcept
             : name(where.function_name()) {}
+#else
+        // Compilers without std::source_location (clang 14, which builds the fuzz targets).
+        promise_type(const char* where = __builtin_FUNCTION()) noexcept : name(where) {}
+#endif
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
