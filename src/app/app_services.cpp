@@ -70,6 +70,10 @@ bool AppServices::OpenRest(const Options& o, std::unique_ptr<IAudio> frontAudio,
     so.contentRoot = contentRoot;
     so.dataDir = dataDir;
     so.contentUrl = settings.contentUrl;
+    // Headless runs step simulated time as fast as the machine allows; a worker would fall
+    // behind. Reading in-thread keeps a bundled load to the next frame, as in a real game at
+    // speed. Downloads still go over the network and complete when they come.
+    so.inThread = o.headless;
     store = std::make_unique<AssetStore>(so, http.get());
     loader = std::make_unique<AssetLoader>(*store);
     DesktopDeviceOptions dopt;

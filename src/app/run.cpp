@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 #include <filesystem>
+#include <optional>
 
 #include "app/app_services.h"
 #include "app/game_setup.h"
@@ -14,6 +15,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/routine/scheduler.h"
 #include "platform/curl/curl_http.h"
 #include "platform/headless/headless_frontend.h"
 #include "platform/services/audio.h"
@@ -32,6 +34,21 @@
 
 namespace sk::app {
 namespace {
+
+// Points one of the engine's process-wide hooks (text metrics, texture sink) at an object of
+// this run for the scope; every way out of it, early returns and exceptions included, sets
+// the hook back to none before the object is gone.
+template <class T>
+class ScopedHook {
+public:
+    ScopedHook(void (*set)(T*), T* target) : set_(set) { set_(target); }
+    ~ScopedHook() { set_(nullptr); }
+    ScopedHook(const ScopedHook&) = delete;
+    ScopedHook& operator=(const ScopedHook&) = delete;
+
+private:
+    void (*set_)(T*);
+};
 
 std::filesystem::path DefaultContentRootFor(const Options& o) {
     return o.contentDir.empty() ? DefaultContentRoot() : std::filesystem::path(o.contentDir);
@@ -95,20 +112,17 @@ int64_t FrameLimit(const Options& o, float dt) {
     return maxFrames;
 }
 
-int RunHeadless(const Options& o, AppServices& svc, sdl::TextRenderer& text) {
+int RunHeadless(const Options& o, AppServices& svc, sdl::TextRenderer& text, const RunHooks& hooks) {
     // Durations follow the simulated frames, not the machine's speed.
     SimulatedClock clock;
-    SetClock(&clock);
-    struct RestoreClock {
-        ~RestoreClock() { SetClock(nullptr); }
-    } restoreClock;
+    ScopedHook<Clock> clockHook(&SetClock, &clock);
     Engine engine;
     engine.AddFrameHook([&clock](float dt) { clock.Advance(dt); });
-    // Simulated time runs far ahead of the disk: each frame first lets the reader finish what
-    // it was given, so a bundled load completes on the next frame, as in a real game at speed.
-    engine.AddFrameHook([&svc](float) { svc.store->WaitForWorker(5.0); });
+    // The store reads in-thread here (AppServices::OpenRest): a bundled load completes on the
+    // next frame however far simulated time runs ahead of the disk.
     HookServices(engine, svc);
     std::unique_ptr<sdl::OffscreenRenderer> offscreen;
+    std::optional<ScopedHook<ITextureSink>> sink;
     if (!o.screenshot.empty()) {
         // Textures go to the software renderer as they load, so the last frame can be drawn.
         offscreen = sdl::OffscreenRenderer::Create(static_cast<int>(Engine::kReferenceWidth),
@@ -117,9 +131,10 @@ int RunHeadless(const Options& o, AppServices& svc, sdl::TextRenderer& text) {
             std::fprintf(stderr, "seekling: no software renderer for --screenshot\n");
             return 1;
         }
-        SetTextureSink(&offscreen->renderer());
+        sink.emplace(&SetTextureSink, &offscreen->renderer());
     }
     Boot(engine, svc);
+    if (hooks.booted) hooks.booted(engine);
     HeadlessFrontEnd front(engine);
     if (offscreen)
         front.rasterizer = [&offscreen](const DrawList& list, const std::string& path) {
@@ -140,13 +155,12 @@ int RunHeadless(const Options& o, AppServices& svc, sdl::TextRenderer& text) {
         front.RunUntil({}, maxFrames);
     }
     if (!o.screenshot.empty() && !front.Screenshot(o.screenshot)) rc = 1;
-    SetTextureSink(nullptr);
     return rc;
 }
 
 // The window: real time, real input, sound; the same engine and game.
-int RunWindow(const Options& o, AppServices& svc, sdl::TextRenderer& text, sdl::Window& win,
-              sim::WindowAdPresenter* presenter, Engine& engine, const RunHooks& hooks) {
+int RunWindow(const Options& o, AppServices& svc, sdl::Window& win, sim::WindowAdPresenter* presenter, Engine& engine,
+              const RunHooks& hooks) {
     DrawList list;
     InputFrame input;
     int64_t maxFrames = FrameLimit(o, 1.0f / 120.0f);
@@ -176,13 +190,10 @@ int RunWindow(const Options& o, AppServices& svc, sdl::TextRenderer& text, sdl::
         if (hooks.presented && hooks.presented()) break;
         dt = hooks.nextFrameTime ? hooks.nextFrameTime() : win.WaitNextFrame(engine.time.targetFrameRate);
     }
-    (void)text;
     return player ? PlayerResult(o, *player) : 0;
 }
 
-}  // namespace
-
-int Run(const Options& opts, const RunHooks& hooks) {
+int RunProgram(const Options& opts, const RunHooks& hooks) {
     Rand().Seed(opts.seed);
     AppServices svc;
     std::string error;
@@ -195,7 +206,7 @@ int Run(const Options& opts, const RunHooks& hooks) {
         return 0;
     }
     sdl::TextRenderer text(DefaultContentRootFor(opts).string());
-    SetTextMetrics(&text);
+    ScopedHook<ITextMetrics> metrics(&SetTextMetrics, &text);
     int rc = 0;
     if (opts.headless) {
         if (!svc.OpenRest(opts, nullptr, nullptr, error)) {
@@ -205,14 +216,14 @@ int Run(const Options& opts, const RunHooks& hooks) {
         svc.Publish();
         // The headless view is the reference canvas at one pixel per unit.
         svc.device->SetScreenSize(static_cast<int>(Engine::kReferenceWidth), static_cast<int>(Engine::kReferenceHeight));
-        rc = RunHeadless(opts, svc, text);
+        rc = RunHeadless(opts, svc, text, hooks);
     } else {
         std::unique_ptr<sdl::Window> win = sdl::Window::Create(sdl::WindowOptions{}, &text);
         if (!win) {
             std::fprintf(stderr, "seekling: no display for a window (use --headless)\n");
             return 2;
         }
-        SetTextureSink(&win->renderer());
+        ScopedHook<ITextureSink> sink(&SetTextureSink, &win->renderer());
         Engine engine;
         engine.SetScreenSize(win->viewSize());
         // Full-screen test ads draw on their own canvas above every scene.
@@ -227,17 +238,28 @@ int Run(const Options& opts, const RunHooks& hooks) {
         svc.Publish();
         HookServices(engine, svc);
         Boot(engine, svc);
-        rc = RunWindow(opts, svc, text, *win, presenter.get(), engine, hooks);
+        if (hooks.booted) hooks.booted(engine);
+        rc = RunWindow(opts, svc, *win, presenter.get(), engine, hooks);
         svc.Shutdown(2.0);
         svc.sdk.reset();
         presenter.reset();
-        SetTextureSink(nullptr);
-        SetTextMetrics(nullptr);
         return rc;
     }
     svc.Shutdown(2.0);
-    SetTextMetrics(nullptr);
     return rc;
+}
+
+}  // namespace
+
+int Run(const Options& opts, const RunHooks& hooks) {
+    try {
+        return RunProgram(opts, hooks);
+    } catch (const RoutineFailure& e) {
+        // The scheduler has logged it; what is left to do is to end the run on it, not to go
+        // on with a game whose routine broke off halfway.
+        std::fprintf(stderr, "seekling: stopped: %s\n", e.what());
+        return kRoutineFailed;
+    }
 }
 
 }  // namespace sk::app

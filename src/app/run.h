@@ -3,6 +3,10 @@
 
 #include <functional>
 
+namespace sk {
+class Engine;
+}
+
 namespace sk::app {
 
 // What a driver of the window run (a benchmark) may steer. Unset members keep the program's
@@ -12,7 +16,12 @@ struct RunHooks {
     std::function<float()> nextFrameTime;
     // After each presented frame; true ends the run.
     std::function<bool()> presented;
+    // Once the game has been booted, before the first frame (headless and window runs).
+    std::function<void(Engine&)> booted;
 };
+
+// Exit status of a run ended by an exception escaping a routine.
+inline constexpr int kRoutineFailed = 4;
 
 // Runs the program with parsed options; returns the exit status.
 [[nodiscard]] int Run(const Options& opts, const RunHooks& hooks = {});

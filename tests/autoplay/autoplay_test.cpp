@@ -18,15 +18,12 @@ namespace {
 
 constexpr float kFrame = 0.1f;  // the fixture's frame time
 
-// Boots the game with the player's touches as the only input. Each frame first lets the
-// asset reader finish what it was given, as the headless program does, so loads land on
-// the next frame.
+// Boots the game with the player's touches as the only input. The fixture's asset store
+// reads in-thread, as the headless program's does, so loads land on the next frame.
 class PlayerRun {
 public:
     PlayerRun(bool tutorialFinished, AutoPlayer::Config config, std::function<void(Game&)> beforeBoot = {})
-        : game(tutorialFinished, std::move(beforeBoot)), player(config) {
-        game.engine.AddFrameHook([this](float) { game.store->WaitForWorker(5.0); });
-    }
+        : game(tutorialFinished, std::move(beforeBoot)), player(config) {}
 
     // Plays until `until` holds or `seconds` of game time have passed.
     bool PlayUntil(const std::function<bool()>& until, float seconds) {

@@ -5,13 +5,11 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include "core/game_manager.h"
 #include "core/item.h"
@@ -197,8 +195,9 @@ void Game::Boot(bool tutorialFinished, std::function<void(Game&)> beforeBoot, bo
     }
     if (!bundled) settings.contentUrl = "http://content.test";
     http = std::make_unique<FakeHttp>(content);
-    store = std::make_unique<sk::AssetStore>(
-        sk::AssetStoreOptions{bundled ? content : dir / "bundle", dir / "data", settings.contentUrl}, http.get());
+    sk::AssetStoreOptions storeOptions{bundled ? content : dir / "bundle", dir / "data", settings.contentUrl};
+    storeOptions.inThread = true;
+    store = std::make_unique<sk::AssetStore>(storeOptions, http.get());
     loader = std::make_unique<sk::AssetLoader>(*store);
     sk::Services& svc = sk::Svc();
     svc = sk::Services{};
@@ -271,16 +270,13 @@ void Game::StepInput(std::vector<sk::Touch> touches) {
 }
 
 bool Game::PumpUntil(const std::function<bool()>& pred) {
-    // Wall time, not a count of polls: on a machine busy with other test programs the
-    // reader thread can take seconds to get its turn.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < until) {
+    // Nothing here runs on another thread: the fake network answers in its next Pump and the
+    // store reads and decodes in its own, so each round takes a chain of loads one step on.
+    // The bound only ends a load that never completes.
+    for (int round = 0; round < 1000; ++round) {
         if (pred()) return true;
         http->Pump();
         store->Pump();
-        if (pred()) return true;
-        (void)store->WaitForWorker(0.002);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return pred();
 }

@@ -98,7 +98,7 @@ struct AssetStore::Core {
     std::condition_variable settled;  // a job has moved to `done`
 
     void Start() {
-        worker = std::thread([this] { Run(); });
+        if (!options.inThread) worker = std::thread([this] { Run(); });
     }
 
     void Stop() {
@@ -148,6 +148,21 @@ struct AssetStore::Core {
                 --working;
             }
             settled.notify_all();
+        }
+    }
+
+    // The in-thread source: reads and decodes the queued jobs here, in the order asked.
+    void RunQueued() {
+        std::deque<Job> batch;
+        {
+            std::lock_guard lock(mutex);
+            batch.swap(jobs);
+        }
+        for (Job& job : batch) {
+            Work(job);
+            std::lock_guard lock(mutex);
+            done.push_back(std::move(job));
+            --working;
         }
     }
 
@@ -292,6 +307,10 @@ bool AssetStore::ClearCache(std::string_view address) {
 }
 
 bool AssetStore::WaitForWorker(double maxSeconds) {
+    if (core_->options.inThread) {
+        core_->RunQueued();
+        return true;
+    }
     std::unique_lock lock(core_->mutex);
     return core_->settled.wait_for(lock, std::chrono::duration<double>(maxSeconds),
                                    [this] { return core_->working == 0 || core_->stop; });
@@ -299,6 +318,7 @@ bool AssetStore::WaitForWorker(double maxSeconds) {
 
 void AssetStore::Pump() {
     std::shared_ptr<Core> keep = core_;  // a callback may destroy the store
+    if (keep->options.inThread) keep->RunQueued();
     std::deque<Core::Job> ready;
     {
         std::lock_guard lock(core_->mutex);

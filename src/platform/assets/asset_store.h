@@ -3,8 +3,9 @@
 // the content root ("Assets/Prefabs/Levels/CleanUp/level_cleanup_3.prefab"). Files come
 // from the bundled content directory or, when a content URL is set, from
 // <contentUrl>/<address> over HTTP with an on-disk cache in <dataDir>/cache/<address>.
-// Reading and decoding run on a worker thread; every completion runs in Pump(), on the
-// thread that calls it. Each failure is also written to the log as an error line.
+// Reading and decoding run on a worker thread, or, with the in-thread source, inside Pump()
+// on the calling thread; either way every completion runs in Pump(), on the thread that
+// calls it, in the same order. Each failure is also written to the log as an error line.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -49,6 +50,11 @@ struct AssetStoreOptions {
     size_t maxJsonBytes = 8u << 20;
     int maxJsonDepth = 64;              // nesting of arrays and objects
     int maxImageSide = 8192;            // pixels, either dimension
+    // The in-thread source: no worker thread; what was asked for is read and decoded by the
+    // next Pump() (or WaitForWorker()) on the calling thread, and a fetch asked for in one
+    // frame completes in the next, as it does with a worker that is waited for. For tests and
+    // headless runs, which step frames faster than a worker could be relied on to keep up.
+    bool inThread = false;
 };
 
 class AssetStore {
@@ -72,11 +78,12 @@ public:
     [[nodiscard]] std::filesystem::path CachePath(std::string_view address) const;
     [[nodiscard]] bool IsRemote() const;
 
-    // Runs the completions of the fetches finished since the last call.
+    // Runs the completions of the fetches finished since the last call (with the in-thread
+    // source, first reads and decodes what was asked for since).
     void Pump();
     // Blocks until the worker has read and decoded everything handed to it so far (downloads
     // still on the network are not waited for), or `maxSeconds` passed; true when settled.
-    // Headless runs call it each frame, so a local load completes on the next frame.
+    // With the in-thread source it reads and decodes them itself, at once.
     bool WaitForWorker(double maxSeconds);
 
     // An address must be a relative path of plain segments: not empty, no leading or

@@ -146,6 +146,7 @@ struct CurlHttp::Impl {
     std::mutex mutex;
     std::deque<std::unique_ptr<Request>> incoming;                 // guarded by mutex
     std::deque<std::pair<HttpCallback, HttpResponse>> completed;   // guarded by mutex
+    std::condition_variable hasCompleted;                          // `completed` got one
     bool stopping = false;                                         // guarded by mutex
     SteadyClock::time_point deadline;                              // guarded by mutex
     bool shutDown = false;  // main-side: Shutdown has run
@@ -179,6 +180,7 @@ struct CurlHttp::Impl {
                     HttpResponse bad;
                     bad.error = "invalid request header";
                     completed.emplace_back(std::move(r->callback), std::move(bad));
+                    hasCompleted.notify_all();
                     return;
                 }
             }
@@ -239,9 +241,12 @@ struct CurlHttp::Impl {
     }
 
     void Deliver(std::unique_ptr<Request> r) {
-        std::lock_guard lock(mutex);
-        if (stopping) return;
-        completed.emplace_back(std::move(r->callback), std::move(r->response));
+        {
+            std::lock_guard lock(mutex);
+            if (stopping) return;
+            completed.emplace_back(std::move(r->callback), std::move(r->response));
+        }
+        hasCompleted.notify_all();
     }
 
     void Run() {
@@ -340,6 +345,13 @@ void CurlHttp::Pump() {
         if (impl_->shutDown) break;  // a callback may shut the client down
         if (cb) cb(response);
     }
+}
+
+bool CurlHttp::WaitForCompletion(double maxSeconds) {
+    std::unique_lock lock(impl_->mutex);
+    return impl_->hasCompleted.wait_for(lock, std::chrono::duration<double>(std::max(0.0, maxSeconds)),
+                                        [this] { return !impl_->completed.empty() || impl_->stopping; }) &&
+           !impl_->completed.empty();
 }
 
 void CurlHttp::Shutdown(double maxWaitSeconds) {

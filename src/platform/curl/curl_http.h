@@ -28,6 +28,9 @@ public:
     void Post(std::string url, HttpHeaders headers, std::string body, HttpCallback callback) override;
     void Pump() override;
     void Shutdown(double maxWaitSeconds) override;
+    // Blocks until a completion is waiting for Pump(), or `maxSeconds` of wall time passed;
+    // true when one is. Never needed in a frame; for tests and tools that wait on a reply.
+    [[nodiscard]] bool WaitForCompletion(double maxSeconds);
 
 private:
     struct Impl;

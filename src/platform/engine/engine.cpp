@@ -1,17 +1,12 @@
 #include "platform/engine/engine.h"
 
-#include <cassert>
 #include <cmath>
 
 #include "platform/scene/graphics.h"
 
 namespace sk {
-namespace {
-Engine* g_current = nullptr;
-}
 
-Engine::Engine() : previous_(g_current) {
-    g_current = this;
+Engine::Engine() {
     routines.SetFrameCounter(&time.frameCount);
     tweens.SetFrameCounter(&time.frameCount);
 }
@@ -19,15 +14,11 @@ Engine::Engine() : previous_(g_current) {
 Engine::~Engine() {
     routines.Clear();
     tweens.Clear();
-    if (g_current == this) g_current = previous_;
 }
 
-Engine& Engine::Get() {
-    assert(g_current && "no engine");
-    return *g_current;
-}
+Engine& Engine::Get() { return Current<Engine>::Get(); }
 
-bool Engine::Exists() { return g_current != nullptr; }
+bool Engine::Exists() { return Current<Engine>::Find() != nullptr; }
 
 void Engine::LayoutCanvases() {
     float s = canvasScale();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/current.h"
 #include "platform/core/math.h"
 #include "platform/core/time.h"
 #include "platform/input/event_system.h"
@@ -74,10 +75,14 @@ private:
     std::vector<Ref<Component>> scratch_;  // components with frame work, in tree order
     uint64_t scratchVersion_ = 0;
     uint64_t doomSeen_ = 0;
-    Engine* previous_ = nullptr;
     bool quit_ = false;
     bool suspended_ = false;
     bool focused_ = true;
+    // Last, so that they end first: the engine, its scheduler and its tweens stay current
+    // until the destructor has cleared them, and no longer while the scenes are freed.
+    Current<Engine>::Bind currentEngine_{*this};
+    Current<Scheduler>::Bind currentRoutines_{routines};
+    Current<TweenManager>::Bind currentTweens_{tweens};
 };
 
 }  // namespace sk

@@ -9,6 +9,8 @@
 
 namespace sk {
 
+class Component;
+class Node;
 class SceneManager;
 
 class EventSystem {

@@ -5,13 +5,9 @@
 #include <vector>
 
 #include "platform/core/math.h"
-#include "platform/core/object.h"
+#include "platform/scene/pointer_event.h"
 
 namespace sk {
-
-class Node;
-class Component;
-class InputField;
 
 enum class TouchPhase : uint8_t { Began, Moved, Stationary, Ended, Canceled };
 
@@ -36,21 +32,5 @@ struct InputFrame {
     bool focusLost = false;  // the window lost input focus this frame
     bool focusGained = false;
 };
-
-struct PointerEventData {
-    int pointerId = 0;
-    Vec2 position;
-    Vec2 pressPosition;
-    Vec2 delta;
-    bool dragging = false;
-    Ref<Node> pointerPress;         // node whose component took the press
-    Ref<Node> pointerCurrentRaycast;  // topmost raycast target under the pointer now
-    Ref<Node> pointerDrag;          // node whose component takes the drag
-    bool eligibleForClick = false;
-    bool used = false;
-};
-
-// The focused text field, if any (text input from the front end goes to it).
-InputField* FocusedInputField();
 
 }  // namespace sk

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <source_location>
 #include <utility>
 
 namespace sk {
@@ -39,7 +40,12 @@ public:
         double waited = 0;     // seconds counted so far
         uint64_t enteredFrame = 0;
         std::function<bool()> until;
+        const char* name = "";  // the coroutine's function, for error reports
 
+        // The default argument is taken where the coroutine's frame is made: it names the
+        // coroutine itself.
+        promise_type(std::source_location where = std::source_location::current()) noexcept
+            : name(where.function_name()) {}
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {

@@ -1,10 +1,15 @@
 #include "platform/routine/scheduler.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 
-#include "platform/engine/engine.h"
+#include "platform/core/current.h"
 #include "platform/core/log.h"
 #include "platform/scene/component.h"
 #include "platform/scene/node.h"
@@ -33,6 +38,13 @@ std::string Describe(const std::exception_ptr& error) {
     } catch (...) {
         return "unknown exception";
     }
+}
+
+std::string TypeName(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                    std::free);
+    return status == 0 && readable ? readable.get() : type.name();
 }
 
 struct DepthGuard {
@@ -123,10 +135,13 @@ void Scheduler::Resume(size_t index) {
     Entry& e = entries_[index];
     if (root.done()) {
         std::exception_ptr error = root.promise().error;
+        std::string what;
+        if (error)
+            what = std::string("routine ") + root.promise().name + " of " + DescribeOwner(e) + " failed: " + Describe(error);
         Finish(index);
         if (error) {
-            LogError("routine failed: " + Describe(error));
-            std::rethrow_exception(error);
+            LogError(what);
+            throw RoutineFailure(what, error);
         }
     } else if (e.stopped) {
         Finish(index);
@@ -155,6 +170,15 @@ bool Scheduler::OwnerActive(const Entry& e) const {
     if (!e.owned) return true;
     Node* n = e.node.get();
     return n && n->activeInHierarchy();
+}
+
+std::string Scheduler::DescribeOwner(const Entry& e) {
+    if (!e.owned) return "no owner";
+    Node* n = e.node.get();
+    std::string where = n ? "node \"" + n->Path() + "\"" : "a freed node";
+    Component* c = e.component.get();
+    if (!e.hasComponent || !c) return where;
+    return TypeName(typeid(*c)) + " on " + where;
 }
 
 size_t Scheduler::Find(uint64_t id) const {
@@ -273,10 +297,12 @@ void Scheduler::Compact() {
                    entries_.end());
 }
 
-RoutineHandle StartRoutine(Component* owner, Routine routine) { return Engine::Get().routines.Start(owner, std::move(routine)); }
+RoutineHandle StartRoutine(Component* owner, Routine routine) {
+    return Current<Scheduler>::Get().Start(owner, std::move(routine));
+}
 
 RoutineHandle DelayedCall(Component* owner, float seconds, std::function<void()> fn) {
-    return Engine::Get().routines.DelayedCall(owner, seconds, std::move(fn));
+    return Current<Scheduler>::Get().DelayedCall(owner, seconds, std::move(fn));
 }
 
 }  // namespace sk

@@ -8,10 +8,14 @@
 // time and it does not resume; it continues where it was when the node is active again.
 // Disabling the owning component does not affect it.
 //
-// Failure: an exception escaping a routine is logged as an error and rethrown from the call
-// that ran it (Start or Tick, hence Engine::Step), after the routine has been removed.
+// Failure: an exception escaping a routine is logged as an error naming the routine and its
+// owner, and thrown on as a RoutineFailure from the call that ran it (Start or Tick, hence
+// Engine::Step), after the routine has been removed. The program's frame loop ends on it.
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/core/object.h"
@@ -22,6 +26,15 @@ namespace sk {
 class Component;
 class Node;
 class Scheduler;
+
+// An exception that escaped a routine. what(): "routine <function> of <owner> failed: <the
+// exception's message>"; the exception itself is kept in `original`.
+class RoutineFailure : public std::runtime_error {
+public:
+    RoutineFailure(const std::string& what, std::exception_ptr original)
+        : std::runtime_error(what), original(std::move(original)) {}
+    std::exception_ptr original;
+};
 
 // Names one started routine; stays valid (and harmless) after the routine has ended.
 class RoutineHandle {
@@ -94,6 +107,7 @@ private:
     void Finish(size_t index);
     [[nodiscard]] bool OwnerGone(const Entry& e) const;
     [[nodiscard]] bool OwnerActive(const Entry& e) const;
+    [[nodiscard]] static std::string DescribeOwner(const Entry& e);
     [[nodiscard]] size_t Find(uint64_t id) const;
     void Compact();
 
@@ -106,9 +120,9 @@ private:
     bool needCompact_ = false;
 };
 
-// Starts a routine on the current engine's scheduler, owned by the component.
+// Starts a routine on the current scheduler (the current engine's), owned by the component.
 RoutineHandle StartRoutine(Component* owner, Routine routine);
-// Delayed call on the current engine's scheduler, owned by the component.
+// Delayed call on the current scheduler (the current engine's), owned by the component.
 RoutineHandle DelayedCall(Component* owner, float seconds, std::function<void()> fn);
 
 }  // namespace sk

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/input/pointer.h"
+#include "platform/scene/pointer_event.h"
 #include "platform/scene/text_metrics.h"
 
 namespace sk {

@@ -153,4 +153,7 @@ private:
     bool focused_ = false;
 };
 
+// The focused text field, if any (text input from the front end goes to it).
+InputField* FocusedInputField();
+
 }  // namespace sk

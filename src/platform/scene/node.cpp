@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/log.h"
+
 namespace sk {
 
 // Life-cycle transitions, in one place so that Node and Component agree on them.
@@ -194,10 +196,12 @@ Node* Node::AddChild(std::unique_ptr<Node> c, int index) {
     detail::TreeChanged();
     if (!c) return nullptr;
     if (c->parent_) {
-        // Already attached elsewhere: move it instead of owning it twice.
-        Node* raw = c.release();
-        raw->SetParent(this, false, index);
-        return raw;
+        // Its parent owns it already: taking it as well would own it twice. Moving a node is
+        // SetParent's work.
+        Node* owned = c.release();
+        LogError("AddChild refused: \"" + owned->name + "\" already has a parent (\"" + owned->parent_->name +
+                 "\"); use SetParent to move it");
+        return nullptr;
     }
     Node* raw = c.get();
     raw->parent_ = this;
@@ -207,7 +211,7 @@ Node* Node::AddChild(std::unique_ptr<Node> c, int index) {
         children_.insert(children_.begin() + index, std::move(c));
     if (raw->destroying_ || raw->hasDestroyingBelow_)
         for (Node* p = this; p; p = p->parent_) p->hasDestroyingBelow_ = true;
-    raw->RefreshActive(activeInHierarchy_, activeInHierarchy_);
+    raw->RefreshActive(activeInHierarchy_);
     return raw;
 }
 
@@ -221,7 +225,7 @@ std::unique_ptr<Node> Node::Detach() {
     std::unique_ptr<Node> self = std::move(*it);
     sib.erase(it);
     parent_ = nullptr;
-    RefreshActive(false, false);
+    RefreshActive(false);
     return self;
 }
 
@@ -269,7 +273,7 @@ void Node::SetParent(Node* newParent, bool worldPositionStays, int index) {
     }
     if (destroying_ || hasDestroyingBelow_)
         for (Node* p = newParent; p; p = p->parent_) p->hasDestroyingBelow_ = true;
-    RefreshActive(newParent->activeInHierarchy_, newParent->activeInHierarchy_);
+    RefreshActive(newParent->activeInHierarchy_);
 }
 
 int Node::GetSiblingIndex() const {
@@ -313,7 +317,7 @@ Scene* Node::scene() const {
 
 void Node::MakeSceneRoot(Scene* owner) {
     sceneRoot_ = owner;
-    RefreshActive(true, true);
+    RefreshActive(true);
 }
 
 // --- activity ------------------------------------------------------------------------
@@ -322,27 +326,27 @@ void Node::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
     bool parentActive = parent_ ? parent_->activeInHierarchy_ : sceneRoot_ != nullptr;
-    RefreshActive(parentActive, parentActive);
+    RefreshActive(parentActive);
 }
 
-void Node::RefreshActive(bool parentActive, bool /*parentLive*/) {
+void Node::RefreshActive(bool parentActive) {
     bool live = parentActive || (sceneRoot_ != nullptr && !parent_);
     bool now = activeSelf_ && live && !destroying_;
     if (now == activeInHierarchy_) {
         // Children may still differ when this node was just attached while already inactive.
         if (!now)
             for (size_t i = 0; i < children_.size(); ++i)
-                if (children_[i]->activeInHierarchy_) children_[i]->RefreshActive(false, false);
+                if (children_[i]->activeInHierarchy_) children_[i]->RefreshActive(false);
         return;
     }
     activeInHierarchy_ = now;
     detail::TreeChanged();
     if (now) {
         for (size_t i = 0; i < components_.size(); ++i) LifeCycle::Activate(components_[i].get());
-        for (size_t i = 0; i < children_.size(); ++i) children_[i]->RefreshActive(activeInHierarchy_, true);
+        for (size_t i = 0; i < children_.size(); ++i) children_[i]->RefreshActive(activeInHierarchy_);
     } else {
         for (size_t i = 0; i < components_.size(); ++i) LifeCycle::Deactivate(components_[i].get());
-        for (size_t i = 0; i < children_.size(); ++i) children_[i]->RefreshActive(false, false);
+        for (size_t i = 0; i < children_.size(); ++i) children_[i]->RefreshActive(false);
     }
 }
 

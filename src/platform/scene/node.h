@@ -71,6 +71,7 @@ public:
     [[nodiscard]] Node* child(size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
     [[nodiscard]] const std::vector<std::unique_ptr<Node>>& children() const { return children_; }
     // Takes ownership and attaches under this node at index (-1: last), keeping local values.
+    // A node that already has a parent is refused (logged, null returned, left where it is).
     Node* AddChild(std::unique_ptr<Node> child, int index = -1);
     Node* CreateChild(std::string childName);
     // Moves this node under newParent. worldPositionStays keeps its world position
@@ -156,7 +157,7 @@ public:
 
 private:
     friend struct LifeCycle;
-    void RefreshActive(bool parentActive, bool parentLive);
+    void RefreshActive(bool parentActive);
     std::unique_ptr<Node> CloneInto(CloneMap& map) const;
     void MarkDestroying();
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/engine/engine.h"
+#include "platform/core/current.h"
 #include "platform/core/log.h"
 #include "platform/scene/graphics.h"
 #include "platform/scene/node.h"
@@ -15,8 +15,8 @@ using detail::TweenProp;
 namespace {
 
 Tween Make(TweenProp prop, Node* n, float duration, float a, float b = 0, float c = 0, float d = 0) {
-    Tween t(Engine::Get().tweens.Create(prop, n, duration));
-    if (TweenView data = Engine::Get().tweens.Find(t.slot(), t.generation()); data && t.manager()) {
+    Tween t(Current<TweenManager>::Get().Create(prop, n, duration));
+    if (TweenView data = Current<TweenManager>::Get().Find(t.slot(), t.generation()); data && t.manager()) {
         data.hot->to[0] = a;
         data.hot->to[1] = b;
         data.hot->to[2] = c;
@@ -27,7 +27,7 @@ Tween Make(TweenProp prop, Node* n, float duration, float a, float b = 0, float 
 
 Tween MakeOn(TweenProp prop, Component* c, float duration, float a, float b = 0, float cc = 0, float d = 0) {
     Tween t = Make(prop, c ? c->node() : nullptr, duration, a, b, cc, d);
-    if (TweenView data = Engine::Get().tweens.Find(t.slot(), t.generation()); data && t.manager())
+    if (TweenView data = Current<TweenManager>::Get().Find(t.slot(), t.generation()); data && t.manager())
         data.cold->component = c;
     return t;
 }
@@ -59,7 +59,7 @@ Tween& Tween::SetUpdate(bool unscaled) {
     return *this;
 }
 
-Sequence::Sequence(Node* owner) : TweenHandle(Engine::Get().tweens.Create(TweenProp::Sequence, owner, 0)) {}
+Sequence::Sequence(Node* owner) : TweenHandle(Current<TweenManager>::Get().Create(TweenProp::Sequence, owner, 0)) {}
 
 Sequence& Sequence::Append(const Tween& t) {
     if (TweenView s = data()) (void)manager_->AddToSequence(*this, t, s.cold->span);
@@ -146,20 +146,20 @@ Tween ColorTo(Graphic* g, Color c, float duration) {
 
 Tween JumpAnchoredTo(Node* n, Vec2 anchored, float height, float duration) {
     Tween t = Make(TweenProp::JumpAnchored, n, duration, anchored.x, anchored.y);
-    if (TweenView d = Engine::Get().tweens.Find(t.slot(), t.generation()); d && t.manager()) d.cold->height = height;
+    if (TweenView d = Current<TweenManager>::Get().Find(t.slot(), t.generation()); d && t.manager()) d.cold->height = height;
     return t;
 }
 
 Tween JumpTo(Node* n, Vec3 world, float height, float duration) {
     Tween t = Make(TweenProp::JumpWorld, n, duration, world.x, world.y, world.z);
-    if (TweenView d = Engine::Get().tweens.Find(t.slot(), t.generation()); d && t.manager()) d.cold->height = height;
+    if (TweenView d = Current<TweenManager>::Get().Find(t.slot(), t.generation()); d && t.manager()) d.cold->height = height;
     return t;
 }
 
 Tween FloatTo(Node* owner, std::function<float()> getter, std::function<void(float)> setter, float to,
               float duration) {
     Tween t = Make(TweenProp::Float, owner, duration, to);
-    if (TweenView d = Engine::Get().tweens.Find(t.slot(), t.generation()); d && t.manager()) {
+    if (TweenView d = Current<TweenManager>::Get().Find(t.slot(), t.generation()); d && t.manager()) {
         d.cold->getter = std::move(getter);
         d.cold->setter = std::move(setter);
     }

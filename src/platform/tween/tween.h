@@ -1,5 +1,6 @@
 #pragma once
-// Tweens of node and graphic properties, and sequences of them, on the current engine.
+// Tweens of node and graphic properties, and sequences of them, on the current tween manager
+// (the current engine's).
 //
 //   ScaleTo(icon, 1.2f, 0.1f).SetEase(Ease::OutBack);      // runs on its own
 //   Sequence(icon)

@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "platform/engine/engine.h"
+#include "platform/core/current.h"
 #include "platform/core/log.h"
 #include "platform/scene/graphics.h"
 #include "platform/scene/node.h"
@@ -452,6 +452,6 @@ void TweenManager::Clear() {
     }
 }
 
-void KillTweens(const Node* node, bool complete) { Engine::Get().tweens.KillAll(node, complete); }
+void KillTweens(const Node* node, bool complete) { Current<TweenManager>::Get().KillAll(node, complete); }
 
 }  // namespace sk

@@ -175,7 +175,7 @@ private:
     uint64_t ownFrame_ = 0;
 };
 
-// Kills every tween on the node (on the current engine), as TweenManager::KillAll.
+// Kills every tween on the node (on the current tween manager), as TweenManager::KillAll.
 void KillTweens(const Node* node, bool complete = false);
 
 }  // namespace sk

@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "platform/assets/asset_loader.h"
 #include "platform/assets/asset_store.h"
@@ -33,6 +32,7 @@ struct LoaderFixture : ::testing::Test {
         AssetStoreOptions o;
         o.contentRoot = root / "content";
         o.dataDir = root / "data";
+        o.inThread = true;
         store = std::make_unique<AssetStore>(o, nullptr);
         loader = std::make_unique<AssetLoader>(*store);
         canvas = engine.scenes.CreateScene("T")->root().CreateChild("Canvas");
@@ -72,12 +72,10 @@ struct LoaderFixture : ::testing::Test {
         EXPECT_TRUE(done) << address;
         return got;
     }
-    // Reading and decoding run on the store's worker: frames go on until it has answered.
+    // The store reads in-thread, at each frame's hand-over: frames go on until it has
+    // answered (a chain of loads takes one frame a step; the bound ends one that never does).
     void Until(const std::function<bool()>& ready) {
-        for (int i = 0; i < 5000 && !ready(); ++i) {
-            engine.Step(1.0f / 60, {});
-            if (!ready()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        for (int i = 0; i < 200 && !ready(); ++i) engine.Step(1.0f / 60, {});
     }
 };
 

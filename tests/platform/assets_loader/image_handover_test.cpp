@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
-#include <thread>
 
 #include "platform/assets/asset_loader.h"
 #include "platform/assets/asset_store.h"
@@ -97,9 +95,8 @@ TEST(ImageHandover, TextureHoldsExactlyTheDecodedPixels) {
             sprite = std::move(s);
             error = e;
         });
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while ((!got || error == "not done") && std::chrono::steady_clock::now() < until) {
-            (void)store.WaitForWorker(1.0);
+        for (int round = 0; round < 10 && (!got || error == "not done"); ++round) {
+            ASSERT_TRUE(store.WaitForWorker(10.0));
             store.Pump();
         }
         ASSERT_TRUE(got && got->Ok()) << (got ? got->error : "no answer");

@@ -65,27 +65,30 @@ protected:
 
     AssetStoreOptions Local() const { return {dir_.Path() / "content", dir_.Path() / "data", ""}; }
 
+    // Waits for the reader and, with a download on its way, for the network; no polling. The
+    // bound on rounds only ends a fetch that never completes (each round waits at most 10 s).
     template <class Result>
-    static Result Await(AssetStore& store, IHttp* http, std::optional<Result>& slot) {
-        for (int i = 0; i < 2000 && !slot; ++i) {
+    static Result Await(AssetStore& store, CurlHttp* http, std::optional<Result>& slot) {
+        for (int round = 0; round < 10 && !slot; ++round) {
             if (http) http->Pump();
+            EXPECT_TRUE(store.WaitForWorker(10.0));
             store.Pump();
-            if (!slot) std::this_thread::sleep_for(2ms);
+            if (!slot && http) (void)http->WaitForCompletion(10.0);
         }
         EXPECT_TRUE(slot.has_value());
         return slot.value_or(Result{});
     }
-    AssetBytesResult Bytes(AssetStore& store, const std::string& address, IHttp* http = nullptr) {
+    AssetBytesResult Bytes(AssetStore& store, const std::string& address, CurlHttp* http = nullptr) {
         std::optional<AssetBytesResult> got;
         store.FetchBytes(address, [&](const AssetBytesResult& r) { got = r; });
         return Await(store, http, got);
     }
-    AssetJsonResult Json(AssetStore& store, const std::string& address, IHttp* http = nullptr) {
+    AssetJsonResult Json(AssetStore& store, const std::string& address, CurlHttp* http = nullptr) {
         std::optional<AssetJsonResult> got;
         store.FetchJson(address, [&](const AssetJsonResult& r) { got = r; });
         return Await(store, http, got);
     }
-    AssetImageResult Image(AssetStore& store, const std::string& address, IHttp* http = nullptr) {
+    AssetImageResult Image(AssetStore& store, const std::string& address, CurlHttp* http = nullptr) {
         std::optional<AssetImageResult> got;
         store.FetchImage(address, [&](const AssetImageResult& r) { got = r; });
         return Await(store, http, got);
@@ -121,10 +124,42 @@ TEST_F(AssetStoreTest, CompletionsRunOnlyInPump) {
     bool called = false;
     store.FetchBytes("Audio/x.wav", [&](const AssetBytesResult&) { called = true; });
     store.FetchBytes("../secret.txt", [&](const AssetBytesResult&) { called = true; });
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(store.WaitForWorker(10.0));  // both are done, yet nothing may have run
     EXPECT_FALSE(called);
-    for (int i = 0; i < 500 && !called; ++i, std::this_thread::sleep_for(2ms)) store.Pump();
+    store.Pump();
     EXPECT_TRUE(called);
+}
+
+// The in-thread source hands over the same completions at the same Pump as a worker that is
+// waited for before each Pump (what headless runs did each frame): what is asked for before
+// a Pump completes in it, in the order asked; what a completion asks for, in the next one.
+TEST_F(AssetStoreTest, TheInThreadSourceCompletesInTheSamePumpsAndOrderAsTheWorker) {
+    for (bool inThread : {false, true}) {
+        SCOPED_TRACE(inThread ? "in-thread" : "worker");
+        AssetStoreOptions o = Local();
+        o.inThread = inThread;
+        AssetStore store(o, nullptr);
+        const auto caller = std::this_thread::get_id();
+        int pump = 0;
+        std::vector<std::string> seen;  // "<pump>:<what>"
+        auto note = [&](const std::string& what, const std::string& error) {
+            seen.push_back(std::to_string(pump) + ":" + what + (error.empty() ? "" : " failed"));
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+        };
+        store.FetchBytes("../secret.txt", [&](const AssetBytesResult& r) { note("secret", r.error); });
+        store.FetchJson("Assets/Prefabs/Levels/CleanUp/level_cleanup_1.prefab", [&](const AssetJsonResult& r) {
+            note("level", r.error);
+            store.FetchImage("UI/dot.png", [&](const AssetImageResult& i) {
+                note("dot " + std::to_string(i.image ? i.image->width : 0), i.error);
+            });
+        });
+        store.FetchJson("Resources/bad.prefab", [&](const AssetJsonResult& r) { note("bad", r.error); });
+        for (pump = 1; pump <= 3; ++pump) {
+            ASSERT_TRUE(store.WaitForWorker(10.0));
+            store.Pump();
+        }
+        EXPECT_EQ(seen, (std::vector<std::string>{"1:secret failed", "1:level", "1:bad failed", "2:dot 3"}));
+    }
 }
 
 struct BadFile {
@@ -285,10 +320,8 @@ TEST_F(AssetStoreTest, DestroyingTheStoreFromItsOwnCallbackStopsDelivery) {
             ++calls;
             store.reset();
         });
-    for (int i = 0; i < 500 && store; ++i, std::this_thread::sleep_for(5ms)) {
-        std::this_thread::sleep_for(20ms);  // let all three finish so one Pump holds them all
-        store->Pump();
-    }
+    ASSERT_TRUE(store->WaitForWorker(10.0));  // all three are done, so one Pump holds them all
+    store->Pump();
     EXPECT_EQ(calls, 1);
 }
 
@@ -321,7 +354,8 @@ TEST_F(RemoteAssetStoreTest, DestroyingTheStoreWithADownloadInFlightIsClean) {
         AssetStore store(Remote(), &http_);
         store.FetchBytes("UI/remote.png", [&](const AssetBytesResult&) { called = true; });
     }
-    for (int i = 0; i < 50; ++i, std::this_thread::sleep_for(2ms)) http_.Pump();
+    ASSERT_TRUE(http_.WaitForCompletion(10.0));  // the download has come, for a store that is gone
+    http_.Pump();
     EXPECT_FALSE(called);
 }
 

@@ -29,6 +29,8 @@ protected:
         });
         server_.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
             std::unique_lock lock(mutex_);
+            ++slowArrived_;
+            arrived_.notify_all();
             released_.wait_for(lock, 5s, [this] { return release_; });
             res.set_content("late", "text/plain");
         });
@@ -73,16 +75,19 @@ protected:
     }
     std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
-    // Pumps until the response arrives, at most ~10 s.
-    static std::optional<HttpResponse> Await(IHttp& http, std::optional<HttpResponse>& slot) {
-        for (int i = 0; i < 2000 && !slot; ++i) {
-            http.Pump();
-            if (!slot) std::this_thread::sleep_for(5ms);
-        }
+    // Waits for replies and pumps them in until this one has come; gives up when none comes
+    // for 10 s.
+    static std::optional<HttpResponse> Await(CurlHttp& http, std::optional<HttpResponse>& slot) {
+        while (!slot && http.WaitForCompletion(10.0)) http.Pump();
         return slot;
     }
+    // Until `n` requests for /slow are with the server (at most 10 s).
+    bool SlowArrived(int n) {
+        std::unique_lock lock(mutex_);
+        return arrived_.wait_for(lock, 10s, [&] { return slowArrived_ >= n; });
+    }
 
-    HttpResponse Fetch(IHttp& http, const std::string& url) {
+    HttpResponse Fetch(CurlHttp& http, const std::string& url) {
         std::optional<HttpResponse> got;
         http.Get(url, {}, [&](const HttpResponse& r) { got = r; });
         auto r = Await(http, got);
@@ -96,6 +101,8 @@ protected:
     std::mutex mutex_;
     std::condition_variable released_;
     bool release_ = false;
+    std::condition_variable arrived_;
+    int slowArrived_ = 0;
     std::atomic<int> posts_{0};
     std::string lastBody_, lastContentType_, lastCustom_;
 };
@@ -220,13 +227,12 @@ TEST_F(HttpTest, CompletionsRunOnlyInsidePumpOnTheCallingThread) {
             ++calls;
             wrongPlace |= !inPump || std::this_thread::get_id() != mainThread;
         });
-    std::this_thread::sleep_for(300ms);  // the replies are in by now, yet nothing may have run
+    ASSERT_TRUE(http.WaitForCompletion(10.0));  // a reply is in, yet nothing may have run
     EXPECT_EQ(calls, 0);
-    for (int i = 0; i < 400 && calls < 5; ++i) {
+    while (calls < 5 && http.WaitForCompletion(10.0)) {
         inPump = true;
         http.Pump();
         inPump = false;
-        std::this_thread::sleep_for(5ms);
     }
     EXPECT_EQ(calls, 5);
     EXPECT_FALSE(wrongPlace);
@@ -246,7 +252,7 @@ TEST_F(HttpTest, ShutdownGivesInFlightRequestsTheirTimeThenDropsThemWithoutCallb
     EXPECT_EQ(posts_.load(), 1);  // the post got through within the grace time
     http.Pump();
     http.Get(Url("/ok"), {}, [&](const HttpResponse&) { ++calls; });
-    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(http.WaitForCompletion(1.0));  // nothing is taken once shut down
     http.Pump();
     EXPECT_EQ(calls, 0);
 }
@@ -256,7 +262,7 @@ TEST_F(HttpTest, DestroyingTheClientWithRequestsInFlightIsClean) {
     {
         CurlHttp http;
         for (int i = 0; i < 3; ++i) http.Get(Url("/slow"), {}, [&](const HttpResponse&) { ++calls; });
-        std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(SlowArrived(3));
     }
     EXPECT_EQ(calls, 0);
 }

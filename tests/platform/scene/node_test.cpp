@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/log.h"
 #include "platform/engine/engine.h"
 #include "platform/scene/graphics.h"
 #include "platform/scene/node.h"
@@ -178,6 +179,37 @@ TEST_F(SceneFixture, ReparentKeepsOrDropsWorldPosition) {
     n->SetParent(a, false);
     EXPECT_EQ(n->parent(), a);
     EXPECT_NEAR(n->localScale.x, 2.0f, 1e-5) << "local values kept as they were";
+}
+
+// Adopting a node that a parent already owns would own it twice; it is refused, loudly, and
+// the node stays exactly where it was (no re-parenting, no life-cycle calls).
+TEST_F(SceneFixture, AddChildRefusesANodeThatAlreadyHasAParent) {
+    std::vector<std::string> errors;
+    LogSink previous = SetLogSink([&](LogLevel level, std::string_view line) {
+        if (level == LogLevel::Error) errors.emplace_back(line);
+    });
+    std::vector<std::string> j;
+    Node* a = canvas->CreateChild("A");
+    Node* b = canvas->CreateChild("B");
+    b->SetActive(false);
+    Node* n = a->CreateChild("N");
+    n->AddComponent<Probe>(&j);
+    j.clear();
+    Node* placed = b->AddChild(std::unique_ptr<Node>(n));
+    SetLogSink(previous);
+    EXPECT_EQ(placed, nullptr);
+    EXPECT_EQ(n->parent(), a);
+    EXPECT_EQ(a->childCount(), 1u);
+    EXPECT_EQ(b->childCount(), 0u);
+    EXPECT_TRUE(n->activeInHierarchy());
+    EXPECT_TRUE(j.empty());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("\"N\" already has a parent (\"A\")"), std::string::npos) << errors[0];
+    // Owned once still: it is freed once, from where it is.
+    n->Destroy();
+    Frame();
+    EXPECT_EQ(j, (std::vector<std::string>{"p.OnDisable", "p.OnDestroy"}));
+    EXPECT_EQ(a->childCount(), 0u);
 }
 
 TEST(Handles, ResolveToNullOnceFreedAndSlotsAreReused) {
