@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/assets/asset_loader.h"
 #include "platform/assets/asset_store.h"
 #include "platform/core/log.h"
@@ -11,9 +14,11 @@
 #include "platform/services/data_dir.h"
 #include "platform/services/desktop_device.h"
 #include "platform/services/haptics.h"
+#include "platform/services/outbox.h"
 #include "platform/services/recording_audio.h"
 #include "platform/services/url_opener.h"
 #include "platform/sim/simulation.h"
+#include "platform/sqlite/sqlite_outbox.h"
 #include "platform/sqlite/sqlite_prefs.h"
 
 namespace sk::app {
@@ -24,6 +29,7 @@ AppServices::~AppServices() {
     Svc() = Services{};
     // The SDKs and the loader hold callbacks into the network and the store: they go first.
     sdk.reset();
+    outbox.reset();
     loader.reset();
     store.reset();
     if (http) http->Shutdown(0);
@@ -58,6 +64,8 @@ bool AppServices::OpenRest(const Options& o, std::unique_ptr<IAudio> frontAudio,
         return false;
     }
     http = std::make_unique<CurlHttp>();
+    outboxStore = std::make_unique<SqliteOutboxStore>(dataDir / "outbox.sqlite3");
+    outbox = std::make_unique<Outbox>(*outboxStore, http.get());
     AssetStoreOptions so;
     so.contentRoot = contentRoot;
     so.dataDir = dataDir;
@@ -94,6 +102,7 @@ void AppServices::Publish() {
     s.device = device.get();
     s.urlOpener = urlOpener.get();
     s.assets = loader.get();
+    s.outbox = outbox.get();
     s.settings = &settings;
     s.sdk = sdk.get();
     s.dataDir = dataDir.string();
@@ -101,6 +110,23 @@ void AppServices::Publish() {
 }
 
 void AppServices::Shutdown(double seconds) {
+    if (outbox && http) {
+        // Records go on out for `seconds` (backoff stands still: one that failed waits for the
+        // next start); then none starts, and those in flight get up to `seconds` to be answered,
+        // so that a record the server took is not sent again at the next start.
+        using Clock = std::chrono::steady_clock;
+        const auto sending = Clock::now() + std::chrono::duration<double>(seconds);
+        const auto answering = sending + std::chrono::duration<double>(seconds);
+        while (outbox->inFlight() > 0 || (outbox->pending() > 0 && Clock::now() < sending)) {
+            if (Clock::now() >= sending) outbox->Stop();
+            if (Clock::now() >= answering) break;
+            http->Pump();
+            outbox->Pump(0);
+            if (outbox->inFlight() == 0) break;  // what is left waits for a retry: next start
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        outbox->Stop();
+    }
     if (http) http->Shutdown(seconds);
 }
 

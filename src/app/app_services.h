@@ -17,6 +17,8 @@ class IDevice;
 class IUrlOpener;
 class IHaptics;
 class IAudio;
+class IOutboxStore;
+class Outbox;
 namespace sim {
 class Simulation;
 class IAdPresenter;
@@ -38,6 +40,8 @@ struct AppServices {
     std::unique_ptr<IHaptics> haptics;
     std::unique_ptr<IAudio> audio;
     std::unique_ptr<sim::Simulation> sdk;
+    std::unique_ptr<IOutboxStore> outboxStore;
+    std::unique_ptr<Outbox> outbox;
 
     AppServices();
     ~AppServices();
@@ -49,7 +53,8 @@ struct AppServices {
                                 std::string& error);
     // Sets sk::Svc() to these services.
     void Publish();
-    // Gives requests in flight up to `seconds` of wall time, then drops them.
+    // Sends what the outbox holds for up to `seconds` of wall time (the rest stays stored for
+    // the next start), then gives requests in flight up to `seconds`, then drops them.
     void Shutdown(double seconds);
 };
 

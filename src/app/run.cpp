@@ -8,11 +8,11 @@
 
 #include "app/app_services.h"
 #include "app/game_setup.h"
-#include "telemetry/log_manager.h"
 #include "autoplay/auto_player.h"
 #include "platform/assets/asset_loader.h"
 #include "platform/assets/asset_store.h"
 #include "platform/engine/engine.h"
+#include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/routine/scheduler.h"
@@ -20,6 +20,7 @@
 #include "platform/headless/headless_frontend.h"
 #include "platform/services/audio.h"
 #include "platform/services/device.h"
+#include "platform/services/outbox.h"
 #include "platform/services/prefs.h"
 #include "platform/scene/text_metrics.h"
 #include "platform/scene/texture.h"
@@ -75,10 +76,18 @@ void Boot(Engine& engine, AppServices& svc) {
 
 void HookServices(Engine& engine, AppServices& svc) {
     // The one fixed point of the frame where completions reach the game.
-    engine.AddFrameHook([&svc](float dt) {
+    engine.AddFrameHook([&svc, &engine](float dt) {
         svc.http->Pump();
         svc.store->Pump();
         svc.sdk->Pump(dt);
+        svc.outbox->Pump(dt);
+        // A full-screen ad pauses the game as the phone's system would; the ad runs on.
+        const bool covered = svc.sdk->Ads().IsShowingFullScreen();
+        if (covered != engine.suspended()) {
+            LogInfo(covered ? "game paused behind a full-screen ad" : "game resumed after a full-screen ad");
+            engine.SetSuspended(covered);
+            if (svc.audio) svc.audio->SetPaused(covered);
+        }
     });
 }
 
@@ -103,19 +112,12 @@ int64_t FrameLimit(const Options& o, float dt) {
     return maxFrames;
 }
 
-// On a normal exit the game log's queue is sent out one record at a time, as during play;
-// it gets up to `seconds` of wall time, then whatever is left is dropped.
-void DrainGameLog(AppServices& svc, double seconds) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (LogManager* log = LogManager::Instance()) {
-        if (log->idle() || std::chrono::steady_clock::now() >= until) break;
-        svc.http->Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
-
 int RunHeadless(const Options& o, AppServices& svc, sdl::TextRenderer& text, const RunHooks& hooks) {
+    // Durations follow the simulated frames, not the machine's speed.
+    SimulatedClock clock;
+    ScopedHook<Clock> clockHook(&SetClock, &clock);
     Engine engine;
+    engine.AddFrameHook([&clock](float dt) { clock.Advance(dt); });
     // The store reads in-thread here (AppServices::OpenRest): a bundled load completes on the
     // next frame however far simulated time runs ahead of the disk.
     HookServices(engine, svc);
@@ -144,7 +146,8 @@ int RunHeadless(const Options& o, AppServices& svc, sdl::TextRenderer& text, con
     if (o.autoplay) {
         AutoPlayer player(PlayerConfig(o));
         for (int64_t frame = 0; frame < maxFrames && !player.done() && !engine.quitRequested(); ++frame) {
-            front.Queue(player.NextFrame(front.frameTime()));
+            // Behind a full-screen ad the player waits, as the game does (the ad closes itself).
+            if (!engine.suspended()) front.Queue(player.NextFrame(front.frameTime()));
             front.Frame();
         }
         rc = PlayerResult(o, player);
@@ -152,7 +155,6 @@ int RunHeadless(const Options& o, AppServices& svc, sdl::TextRenderer& text, con
         front.RunUntil({}, maxFrames);
     }
     if (!o.screenshot.empty() && !front.Screenshot(o.screenshot)) rc = 1;
-    DrainGameLog(svc, 2.0);
     return rc;
 }
 
@@ -188,7 +190,6 @@ int RunWindow(const Options& o, AppServices& svc, sdl::Window& win, sim::WindowA
         if (hooks.presented && hooks.presented()) break;
         dt = hooks.nextFrameTime ? hooks.nextFrameTime() : win.WaitNextFrame(engine.time.targetFrameRate);
     }
-    DrainGameLog(svc, 2.0);
     return player ? PlayerResult(o, *player) : 0;
 }
 

@@ -10,7 +10,7 @@
 #include "platform/registry/services.h"
 #include "platform/routine/scheduler.h"
 #include "platform/services/device.h"
-#include "platform/services/http.h"
+#include "platform/services/outbox.h"
 #include "platform/services/settings.h"
 #include "telemetry/telemetry_hooks.h"
 
@@ -106,7 +106,8 @@ std::string LogManager::GetDeviceId() {
 }
 
 void LogManager::AppendToLog(const std::string& eventType, LogManagement::ArgDict argDict,
-                             const std::string& componentPage, const std::string& remark, bool addEventTime) {
+                             const std::string& componentPage, const std::string& remark, bool addEventTime,
+                             bool afterPrevious) {
     if (addEventTime) argDict.Set("EventTime", LogManagement::UtcTimeString());
     const sk::IDevice* d = sk::Svc().device;
     LogManagement::GameLog log;
@@ -119,35 +120,14 @@ void LogManager::AppendToLog(const std::string& eventType, LogManagement::ArgDic
     log.MyGameEvent.MyEventType = eventType;
     log.MyGameEvent.ComponentPage = componentPage;
     log.MyGameEvent.ArgDict = std::move(argDict);
-    Post(LogManagement::ToJson(log));
+    std::string json = LogManagement::ToJson(log);
+    // Its kind and size: the body holds identifiers, and can be large.
+    sk::LogInfo("LogManager: " + eventType + " record, " + std::to_string(json.size()) + " bytes");
+    Post(std::move(json), afterPrevious);
 }
 
-void LogManager::Post(std::string json) {
-    if (waiting_.size() >= kMaxWaiting) {
-        sk::LogError("LogManager: log server not keeping up; a record was dropped");
-        return;
-    }
-    waiting_.push_back(std::move(json));
-    if (!inFlight_) SendNext();
-}
-
-void LogManager::SendNext() {
-    sk::IHttp* http = sk::Svc().http;
-    if (!http) {
-        waiting_.clear();
-        return;
-    }
-    if (waiting_.empty()) return;
-    std::string body = std::move(waiting_.front());
-    waiting_.pop_front();
-    inFlight_ = true;
-    sk::Ref<LogManager> self(this);
-    http->Post(ServerUrl, {{"Content-Type", "application/json"}}, std::move(body), [self](const sk::HttpResponse&) {
-        if (LogManager* m = self.get()) {
-            m->inFlight_ = false;
-            m->SendNext();
-        }
-    });
+void LogManager::Post(std::string json, bool afterPrevious) {
+    if (sk::Outbox* out = sk::OutboxOrReport("LogManager")) out->Send(ServerUrl, "application/json", std::move(json), afterPrevious);
 }
 
 void LogManager::LogFirstClick() {
@@ -166,7 +146,8 @@ void LogManager::LogItemClick(bool isValidItem) {
     a.Set("DragCount", f.dragCount);
     a.Set("LifeCount", f.HP);
     a.Set("ValidItem", std::string(isValidItem ? "11" : "00"));
-    AppendToLog("GameItemClick", std::move(a), "", "", true);
+    // The tap that cost the last heart comes after its level's "GameFail" record.
+    AppendToLog("GameItemClick", std::move(a), "", "", true, f.HP <= 0);
 }
 
 void LogManager::LogGameFail() {

@@ -2,7 +2,6 @@
 // The game log: one JSON record per game event (and a heartbeat every 300 s of game time)
 // posted to the log server, all in one envelope naming the app, the user and the device.
 #include <cstddef>
-#include <deque>
 #include <string>
 #include <utility>
 #include <variant>
@@ -57,19 +56,17 @@ struct GameLog {
 
 class LogManager final : public sk::ComponentT<LogManager> {
 public:
-    // Records waiting behind the one in flight; beyond this the newest is dropped (with an
-    // error line) so a server that never answers cannot grow memory without bound.
-    static constexpr size_t kMaxWaiting = 256;
-
     [[nodiscard]] static LogManager* Instance();
 
     std::string ServerUrl;  // settings: logServerUrl
     bool isDebug = false;   // settings: isDebug
 
-    // Adds "EventTime" (UTC) last when asked, wraps the arguments in the envelope and posts it.
-    // Records reach the server in the order of these calls: one post is in flight at a time.
+    // Adds "EventTime" (UTC) last when asked, wraps the arguments in the envelope and hands it
+    // to the outbox, which keeps it until the log server has taken it. `afterPrevious`: the
+    // server must see this record after every earlier one.
     void AppendToLog(const std::string& eventType, LogManagement::ArgDict argDict,
-                     const std::string& componentPage, const std::string& remark, bool addEventTime);
+                     const std::string& componentPage, const std::string& remark, bool addEventTime,
+                     bool afterPrevious = false);
 
     // The level facts come from TelemetryHooks (the level controller's current state).
     void LogFirstClick();
@@ -85,10 +82,6 @@ public:
 
     [[nodiscard]] static std::string GetDeviceId();
 
-    [[nodiscard]] size_t waitingCount() const { return waiting_.size(); }
-    // Nothing in flight and nothing waiting: every record so far has been answered.
-    [[nodiscard]] bool idle() const { return !inFlight_ && waiting_.empty(); }
-
 protected:
     void Awake() override;
     void Start() override;
@@ -96,10 +89,6 @@ protected:
 
 private:
     sk::Routine Heartbeat();
-    void Post(std::string json);
-    void SendNext();
-
-    std::deque<std::string> waiting_;
-    bool inFlight_ = false;
+    void Post(std::string json, bool afterPrevious);
     static LogManager* Instance_;
 };

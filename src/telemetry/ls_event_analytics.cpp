@@ -1,6 +1,9 @@
 // Analytics and attribution events, and the ad-revenue rules.
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -77,15 +80,22 @@ void LSEventManager::OnAdRevenuePaid(const std::string& /*adUnitId*/, const sk::
 }
 
 void LSEventManager::Taichi(double revenue) {
+    // Summed in whole micro-dollars: in floating point 0.005 + 0.005 and a single 0.01 fall
+    // just short of 0.01 and a cent would never be reported. The store keeps a float.
+    constexpr int64_t kMicros = 1'000'000;
+    constexpr int64_t kCent = kMicros / 100;
     sk::IPrefs* prefs = sk::Svc().prefs;
     const double cached = prefs ? static_cast<double>(prefs->GetFloat("TaichiTroasCache", 0.0f)) : 0.0;
-    float sum = static_cast<float>(cached + revenue);
-    if (static_cast<double>(sum) >= 0.01) {
+    auto toMicros = [](double dollars) {
+        return std::isfinite(dollars) && dollars > 0 ? std::llround(std::min(dollars, 1e9) * kMicros) : int64_t{0};
+    };
+    int64_t sum = toMicros(cached) + toMicros(revenue);
+    if (sum >= kCent) {
         if (sk::sim::Simulation* sdk = Sdk()) {
             sdk->AnalyticsSdk().LogEvent("Total_Ads_Revenue_001",
-                                         {{"value", static_cast<double>(sum)}, {"currency", "USD"}});
+                                         {{"value", static_cast<double>(sum) / kMicros}, {"currency", "USD"}});
         }
-        sum = 0.0f;
+        sum = 0;
     }
-    if (prefs) (void)prefs->SetFloat("TaichiTroasCache", sum);
+    if (prefs) (void)prefs->SetFloat("TaichiTroasCache", static_cast<float>(static_cast<double>(sum) / kMicros));
 }

@@ -264,17 +264,20 @@ void LSEventManager::DoGet(const std::string& url, std::function<void(const sk::
     });
 }
 
+void LSEventManager::LogPost(const std::string& url, const std::string& json) {
+    sk::LogInfo("LSEventManager: DoPost:url=" + url + ", json=" + RedactRecordForLog(json));
+}
+
+void LSEventManager::LogPostOutcome(bool ok, const std::string& bodyOrError) {
+    sk::LogInfo((ok ? "DoPost:success :" : "DoPost:failed with error:") + bodyOrError);
+}
+
 void LSEventManager::DoPost(const std::string& url, const std::string& json,
                             std::function<void(const std::string&)> callFunc) {
-    sk::LogInfo("LSEventManager: DoPost:url=" + url + ", json=" + RedactRecordForLog(json));
+    LogPost(url, json);
     auto finish = [](const sk::HttpResponse& r, const std::function<void(const std::string&)>& cb) {
-        if (r.Ok()) {
-            sk::LogInfo("DoPost:success :" + r.body);
-            if (cb) cb(r.body);
-        } else {
-            sk::LogInfo("DoPost:failed with error:" + r.error);
-            if (cb) cb(r.error);
-        }
+        LogPostOutcome(r.Ok(), r.Ok() ? r.body : r.error);
+        if (cb) cb(r.Ok() ? r.body : r.error);
     };
     sk::IHttp* http = sk::Svc().http;
     if (!http) {

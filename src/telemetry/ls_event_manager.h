@@ -78,8 +78,11 @@ public:
     // the hub is gone by then.
     void DoGet(const std::string& url, std::function<void(const sk::HttpResponse&)> callFunc);
     // POST with "Content-Type: application/json;utf-8". callFunc gets the body on success,
-    // the error text on failure. Nothing is queued or retried.
+    // the error text on failure. Nothing is queued or retried: records go through the outbox
+    // (PostRecord) instead.
     void DoPost(const std::string& url, const std::string& json, std::function<void(const std::string&)> callFunc);
+    static void LogPost(const std::string& url, const std::string& json);
+    static void LogPostOutcome(bool ok, const std::string& bodyOrError);
 
     // --- event-server records ---------------------------------------------------------------
     void LogDeviceInfo();

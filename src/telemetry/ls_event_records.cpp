@@ -5,6 +5,7 @@
 #include "platform/core/log.h"
 #include "platform/registry/services.h"
 #include "platform/services/device.h"
+#include "platform/services/outbox.h"
 #include "telemetry/ls_event_manager.h"
 #include "telemetry/record_text.h"
 #include "telemetry/telemetry_hooks.h"
@@ -75,8 +76,14 @@ std::string RedactRecordForLog(const std::string& json) {
 std::string LSEventManager::GetSharedMessageLogin() { return Dump(LoginHeader(*this)); }
 std::string LSEventManager::GetSharedMessageNormal() { return Dump(NormalHeader(*this)); }
 
+// A record is kept on the device until the event server has taken it.
 void LSEventManager::PostRecord(const char* path, const std::string& json) {
-    DoPost(lsserver + path, json, [](const std::string&) {});
+    const std::string url = lsserver + path;
+    LogPost(url, json);
+    if (sk::Outbox* out = sk::OutboxOrReport("LSEventManager"))
+        out->Send(url, "application/json;utf-8", json, false, [](bool taken, const std::string& bodyOrError) {
+            LogPostOutcome(taken, bodyOrError);
+        });
 }
 
 void LSEventManager::LogDeviceInfo() {

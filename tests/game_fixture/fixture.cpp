@@ -207,6 +207,8 @@ void Game::Boot(bool tutorialFinished, std::function<void(Game&)> beforeBoot, bo
     svc.assets = loader.get();
     svc.settings = &settings;
     svc.http = http.get();
+    outbox = std::make_unique<sk::Outbox>(outboxStore, http.get());
+    svc.outbox = outbox.get();
     LevelHooks::Current().showInterstitial = [this](std::function<void()> done) {
         ++interstitials;
         if (done) done();
@@ -220,9 +222,10 @@ void Game::Boot(bool tutorialFinished, std::function<void(Game&)> beforeBoot, bo
     engine.scenes.SetSource([this](const std::string& name, sk::SceneManager::LoadDone done) {
         loader->LoadSceneTree(name, std::move(done));
     });
-    engine.AddFrameHook([this](float) {
+    engine.AddFrameHook([this](float dt) {
         http->Pump();
         store->Pump();
+        outbox->Pump(dt);
     });
     if (beforeBoot) beforeBoot(*this);
     bool booted = false;

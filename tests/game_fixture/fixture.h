@@ -20,6 +20,7 @@
 #include "platform/registry/services.h"
 #include "platform/services/haptics.h"
 #include "platform/services/http.h"
+#include "platform/services/outbox.h"
 #include "platform/services/memory_prefs.h"
 #include "platform/services/recording_audio.h"
 #include "platform/services/settings.h"
@@ -110,6 +111,8 @@ public:
     sk::Settings settings;
     sk::ManualClock clock;
     std::unique_ptr<FakeHttp> http;
+    sk::MemoryOutboxStore outboxStore;
+    std::unique_ptr<sk::Outbox> outbox;
     std::unique_ptr<sk::AssetStore> store;
     std::unique_ptr<sk::AssetLoader> loader;
     std::vector<std::string> log;

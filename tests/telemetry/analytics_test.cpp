@@ -86,6 +86,20 @@ TEST_F(AnalyticsTest, RevenueIsReportedOnceItReachesACent) {
     EXPECT_EQ(prefs.GetFloat("TaichiTroasCache", -1.0f), 0.0f);
 }
 
+// In floating point a single cent, or two half cents, fall a hair short of 0.01.
+TEST_F(AnalyticsTest, ExactlyACentIsReported) {
+    const std::vector<std::vector<double>> cases = {{0.01}, {0.005, 0.005}, {0.001, 0.002, 0.003, 0.004}};
+    for (const auto& impressions : cases) {
+        prefs.DeleteAll();
+        const size_t before = Named("Total_Ads_Revenue_001").size();
+        for (double r : impressions) hub->Taichi(r);
+        const auto reports = Named("Total_Ads_Revenue_001");
+        ASSERT_EQ(reports.size(), before + 1) << impressions.size() << " impressions";
+        EXPECT_NEAR(reports.back()["params"]["value"].get<double>(), 0.01, 1e-9);
+        EXPECT_EQ(prefs.GetFloat("TaichiTroasCache", -1.0f), 0.0f);
+    }
+}
+
 TEST_F(AnalyticsTest, FixedEventNames) {
     hub->InterstitialShouldShow();
     hub->InterstitialSuccesfulShow();

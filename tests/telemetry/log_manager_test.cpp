@@ -137,11 +137,27 @@ TEST_F(LogManagerTest, AFailedPostDoesNotHoldBackTheNext) {
     EXPECT_EQ(http.requests[1].BodyJson()["MyGameEvent"]["MyEventType"], "GameExit");
 }
 
-TEST_F(LogManagerTest, AServerThatNeverAnswersCostsBoundedMemory) {
+TEST_F(LogManagerTest, AServerThatNeverAnswersCostsBoundedStorage) {
+    sk::Outbox::Limits limits;
+    limits.maxRecords = 50;
+    sk::MemoryOutboxStore store;
+    sk::Outbox capped(store, &http, limits);
+    sk::Svc().outbox = &capped;
     LogManager* m = AddLog();
-    for (size_t i = 0; i < LogManager::kMaxWaiting + 10; ++i) m->LogGameExit();
-    EXPECT_EQ(m->waitingCount(), LogManager::kMaxWaiting);
+    for (int i = 0; i < 60; ++i) m->LogGameExit();
+    EXPECT_EQ(capped.pending(), 50u);
+    EXPECT_EQ(store.Pending().size(), 50u);
+    EXPECT_LE(http.requests.size(), 4u) << "a window of requests, not one per record";
     EXPECT_FALSE(log.errors.empty());
+}
+
+TEST_F(LogManagerTest, ASlowServerGetsSeveralRecordsAtOnceAndAllOfThem) {
+    LogManager* m = AddLog();
+    for (int i = 0; i < 10; ++i) m->LogGameExit();
+    EXPECT_GT(http.requests.size(), 1u);
+    EXPECT_EQ(Drain().size(), 10u);
+    EXPECT_EQ(outbox.pending(), 0u);
+    EXPECT_EQ(outboxStore.Pending().size(), 0u);
 }
 
 TEST_F(LogManagerTest, DebugBuildMarksEveryRecord) {

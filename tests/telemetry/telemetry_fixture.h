@@ -21,6 +21,7 @@
 #include "platform/services/fixed_device.h"
 #include "platform/services/http.h"
 #include "platform/services/memory_prefs.h"
+#include "platform/services/outbox.h"
 #include "platform/services/settings.h"
 #include "platform/services/url_opener.h"
 #include "platform/sim/simulation.h"
@@ -171,6 +172,7 @@ protected:
         sk::Svc().settings = &settings;
         sk::Svc().urlOpener = &opener;
         sk::Svc().sdk = sim.get();
+        sk::Svc().outbox = &outbox;
     }
     ~ServicesFixture() override {
         sk::Svc() = saved_;
@@ -193,6 +195,8 @@ protected:
     TempDir dir;
     sk::MemoryPrefs prefs;
     FakeHttp http;
+    sk::MemoryOutboxStore outboxStore;
+    sk::Outbox outbox{outboxStore, &http};
     sk::FixedDevice device;
     sk::Settings settings;
     sk::RecordingUrlOpener opener;
@@ -212,6 +216,7 @@ protected:
     void Frame(float dt = 0.1f) {
         http.Pump();
         sim->Pump(dt);
+        outbox.Pump(dt);
         engine.Step(dt, {});
     }
     void Run(float seconds, float dt = 0.1f) {

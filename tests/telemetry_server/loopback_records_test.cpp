@@ -22,6 +22,7 @@
 #include "platform/curl/curl_http.h"
 #include "platform/registry/services.h"
 #include "platform/scene/node.h"
+#include "platform/services/outbox.h"
 #include "platform/services/fixed_device.h"
 #include "platform/services/memory_prefs.h"
 #include "platform/services/settings.h"
@@ -142,6 +143,7 @@ protected:
         sk::Svc().device = &device;
         sk::Svc().settings = &settings;
         sk::Svc().sdk = sim.get();
+        sk::Svc().outbox = &outbox;
         sk::SetClock(&clock);
         TelemetryHooks::Current().languageId = [] { return std::optional<std::string>("en"); };
         TelemetryHooks::Current().levelFacts = [] {
@@ -176,6 +178,7 @@ protected:
         while (std::chrono::steady_clock::now() < end) {
             wire.Pump();
             sim->Pump(0.1f);
+            outbox.Pump(0.1f);
             engine.Step(0.1f, {});
             if (done()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -196,6 +199,8 @@ protected:
     std::string base;
     sk::CurlHttp curl;
     WireLog wire{curl};
+    sk::MemoryOutboxStore outboxStore;
+    sk::Outbox outbox{outboxStore, &wire};
     sk::Settings settings;
     sk::FixedDevice device;
     sk::MemoryPrefs prefs;

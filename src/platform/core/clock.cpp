@@ -64,6 +64,14 @@ int SystemClock::UtcOffsetMinutes() const {
     return static_cast<int>(local.tm_gmtoff / 60);
 }
 
+SimulatedClock::SimulatedClock() {
+    const SystemClock system;
+    startMs_ = system.NowUnixMs();
+    offset_ = system.UtcOffsetMinutes();
+}
+
+int64_t SimulatedClock::NowUnixMs() const { return startMs_ + static_cast<int64_t>(elapsed_ * 1000.0); }
+
 Clock& GetClock() { return *g_clock; }
 void SetClock(Clock* clock) { g_clock = clock ? clock : &g_system; }
 

@@ -45,6 +45,23 @@ private:
     int offset_;
 };
 
+// The real time when it was made, moved on only by the time it is given: the clock of a
+// headless run, whose frames are simulated, so that every duration the game measures (ad
+// cool-downs, time away, time windows) follows the frames and a seeded run repeats however
+// fast the machine is. Instants it gives are real times at the start of the run.
+class SimulatedClock final : public Clock {
+public:
+    SimulatedClock();
+    [[nodiscard]] int64_t NowUnixMs() const override;
+    [[nodiscard]] int UtcOffsetMinutes() const override { return offset_; }
+    void Advance(double seconds) { elapsed_ += seconds > 0 ? seconds : 0; }
+
+private:
+    int64_t startMs_;
+    int offset_;
+    double elapsed_ = 0;
+};
+
 // Converts milliseconds since the epoch to a calendar date and time (proleptic Gregorian).
 [[nodiscard]] DateTime ToDateTime(int64_t unixMs);
 // The inverse of ToDateTime.

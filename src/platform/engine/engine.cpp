@@ -82,9 +82,10 @@ void Engine::Broadcast(bool focus) {
 
 void Engine::Step(float dt, const InputFrame& input) {
     if (dt < 0) dt = 0;
-    time.unscaledDeltaTime = dt;
-    time.unscaledTime += dt;
-    time.deltaTime = dt * time.timeScale;
+    const float gameDt = suspended_ ? 0.0f : dt;
+    time.unscaledDeltaTime = gameDt;
+    time.unscaledTime += gameDt;
+    time.deltaTime = gameDt * time.timeScale;
     time.time += time.deltaTime;
     ++time.frameCount;
 
@@ -100,8 +101,8 @@ void Engine::Step(float dt, const InputFrame& input) {
     events.Process(input, scenes);
     for (auto& h : hooks_) h(dt);
     RunUpdates(false, time.deltaTime);
-    routines.Tick(time.deltaTime, dt);
-    tweens.Tick(time.deltaTime, dt);
+    routines.Tick(time.deltaTime, gameDt);
+    tweens.Tick(time.deltaTime, gameDt);
     RunUpdates(true, time.deltaTime);
     // Routines and tweens bound to objects about to be freed end while those still exist
     // (only needed in frames in which something was marked).

@@ -54,6 +54,12 @@ public:
     // Debug overlay pass, drawn after the scenes (e.g. the debug label).
     void AddOverlayPass(std::function<void(DrawBuilder&)> pass) { overlays_.push_back(std::move(pass)); }
 
+    // While suspended (a full-screen ad covers the game, as the operating system pauses an
+    // app) game time stands still: no routine, tween or Update moves on; input still reaches
+    // what is on top, and the frame hooks (services) still get the real frame time.
+    void SetSuspended(bool suspended) { suspended_ = suspended; }
+    [[nodiscard]] bool suspended() const { return suspended_; }
+
     void RequestQuit() { quit_ = true; }
     [[nodiscard]] bool quitRequested() const { return quit_; }
     [[nodiscard]] bool hasFocus() const { return focused_; }
@@ -70,6 +76,7 @@ private:
     uint64_t scratchVersion_ = 0;
     uint64_t doomSeen_ = 0;
     bool quit_ = false;
+    bool suspended_ = false;
     bool focused_ = true;
     // Last, so that they end first: the engine, its scheduler and its tweens stay current
     // until the destructor has cleared them, and no longer while the scenes are freed.

@@ -13,6 +13,7 @@ class IHaptics;
 class IDevice;
 class IUrlOpener;
 class AssetLoader;
+class Outbox;
 struct Settings;
 namespace sim {
 class Simulation;
@@ -26,6 +27,7 @@ struct Services {
     IDevice* device = nullptr;
     IUrlOpener* urlOpener = nullptr;
     AssetLoader* assets = nullptr;
+    Outbox* outbox = nullptr;  // telemetry records that must reach their servers
     const Settings* settings = nullptr;
     sim::Simulation* sdk = nullptr;  // ad mediation, bidding, attribution, analytics, social, push
     std::string dataDir;
@@ -33,5 +35,8 @@ struct Services {
 
 // The current services. Fixtures replace the whole set and restore it when they end.
 Services& Svc();
+// The outbox, or null after an error line naming `who` (once a run) when there is none:
+// without one, telemetry records are lost.
+[[nodiscard]] Outbox* OutboxOrReport(const char* who);
 
 }  // namespace sk

@@ -83,7 +83,7 @@ _Mix_Music* Audio::Music(std::string_view clip) {
 }
 
 void Audio::PlayEffect(std::string_view clip, float volume) {
-    if (!open_) return;
+    if (!open_ || paused_) return;
     Mix_Chunk* chunk = Effect(clip);
     if (!chunk) return;
     int channel = -1;
@@ -125,5 +125,18 @@ void Audio::StopMusic() {
 bool Audio::IsMusicPlaying() const { return open_ && !current_.empty() && Mix_PlayingMusic() != 0; }
 
 std::string Audio::CurrentMusic() const { return IsMusicPlaying() ? current_ : std::string(); }
+
+void Audio::SetPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (!open_) return;
+    if (paused) {
+        Mix_Pause(-1);
+        Mix_PauseMusic();
+    } else {
+        Mix_Resume(-1);
+        Mix_ResumeMusic();
+    }
+}
 
 }  // namespace sk::sdl

@@ -33,6 +33,8 @@ public:
     void StopMusic() override;
     [[nodiscard]] bool IsMusicPlaying() const override;
     [[nodiscard]] std::string CurrentMusic() const override;
+    void SetPaused(bool paused) override;
+    [[nodiscard]] bool IsPaused() const override { return paused_; }
 
 private:
     [[nodiscard]] std::string Resolve(std::string_view clip, bool music) const;
@@ -47,6 +49,7 @@ private:
     std::vector<uint64_t> started_;  // per channel: order in which its effect started
     uint64_t serial_ = 0;
     std::string current_;
+    bool paused_ = false;
 };
 
 }  // namespace sk::sdl

@@ -17,6 +17,10 @@ public:
     [[nodiscard]] virtual bool IsMusicPlaying() const = 0;
     // The clip last given to PlayMusic while it plays; empty otherwise.
     [[nodiscard]] virtual std::string CurrentMusic() const = 0;
+    // Holds every sound where it is (a full-screen ad covers the game), and lets it go on
+    // from there; one-shots asked for meanwhile are not played.
+    virtual void SetPaused(bool paused) = 0;
+    [[nodiscard]] virtual bool IsPaused() const = 0;
 };
 
 }  // namespace sk

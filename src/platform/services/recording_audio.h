@@ -18,7 +18,9 @@ public:
         bool loop;
     };
 
-    void PlayEffect(std::string_view clip, float volume) override { effects.push_back({std::string(clip), volume}); }
+    void PlayEffect(std::string_view clip, float volume) override {
+        if (!paused_) effects.push_back({std::string(clip), volume});
+    }
     void PlayMusic(std::string_view clip, bool loop) override {
         music.push_back({std::string(clip), loop});
         playing_ = std::string(clip);
@@ -30,6 +32,8 @@ public:
     }
     [[nodiscard]] bool IsMusicPlaying() const override { return isPlaying_; }
     [[nodiscard]] std::string CurrentMusic() const override { return playing_; }
+    void SetPaused(bool paused) override { paused_ = paused; }
+    [[nodiscard]] bool IsPaused() const override { return paused_; }
 
     std::vector<Effect> effects;  // in the order asked
     std::vector<Music> music;     // every PlayMusic call
@@ -37,6 +41,7 @@ public:
 private:
     std::string playing_;
     bool isPlaying_ = false;
+    bool paused_ = false;
 };
 
 }  // namespace sk

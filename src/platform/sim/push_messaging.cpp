@@ -157,6 +157,9 @@ void PushMessaging::Pump(float dtSeconds) {
 }
 
 void PushMessaging::Scan() {
+    // As a device's push service does, messages wait until the app listens: those already in
+    // the inbox at start reach the game once it has subscribed, not before.
+    if (MessageReceived.SubscriberCount() == 0) return;
     std::error_code ec;
     std::vector<fs::path> files;
     for (fs::directory_iterator it(InboxDir(), ec), end; !ec && it != end; it.increment(ec)) {

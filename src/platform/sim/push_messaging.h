@@ -9,7 +9,8 @@
 //     "link": "...", "data": { "key": "text", ... } }
 //
 // every member optional (a missing text is empty; notification, channelId and link
-// may be absent). The folder is scanned at most every 0.5 s of game time, files
+// may be absent). The folder is scanned at most every 0.5 s of game time while someone
+// listens to MessageReceived (until then messages wait), files
 // in name order; a file is delivered once and moved to push/done/; a malformed one
 // is moved to push/bad/ with an error line. Tokens are never written to the log.
 #include <filesystem>

@@ -8,6 +8,7 @@
 #include "platform/core/log.h"
 #include "platform/routine/scheduler.h"
 #include "platform/scene/graphics.h"
+#include "platform/tween/tween.h"
 
 namespace sk {
 namespace {
@@ -350,6 +351,34 @@ TEST_F(RoutineTest, DelayedCallsFireOnTheirFrameAndCanBeCancelled) {
     cancelled.Stop();
     Step(0.1f, 5);
     EXPECT_EQ(fired, (std::vector<uint64_t>{1, 5}));
+}
+
+}  // namespace
+}  // namespace sk
+
+namespace sk {
+namespace {
+
+// Behind a full-screen ad the game stands still: time, routines (scaled and unscaled), delayed
+// calls and tweens wait, while the frame hooks, where the services run, get the real time.
+TEST_F(RoutineTest, ASuspendedEngineHoldsGameTimeAndRunsItsServices) {
+    std::vector<std::string> fired;
+    engine.routines.DelayedCall(owner, 0.2f, [&] { fired.push_back("scaled"); });
+    engine.routines.DelayedCall(owner, 0.2f, [&] { fired.push_back("unscaled"); }, /*unscaled=*/true);
+    (void)ScaleTo(owner, 3.0f, 0.2f);
+    float serviceTime = 0;
+    engine.AddFrameHook([&](float dt) { serviceTime += dt; });
+    engine.SetSuspended(true);
+    Step(0.1f, 10);
+    EXPECT_TRUE(fired.empty());
+    EXPECT_FLOAT_EQ(owner->localScale.x, 1.0f);
+    EXPECT_FLOAT_EQ(engine.time.time, 0.0f);
+    EXPECT_FLOAT_EQ(engine.time.unscaledTime, 0.0f);
+    EXPECT_NEAR(serviceTime, 1.0f, 1e-5f);
+    engine.SetSuspended(false);
+    Step(0.1f, 2);
+    EXPECT_EQ(fired, (std::vector<std::string>{"scaled", "unscaled"}));
+    EXPECT_FLOAT_EQ(owner->localScale.x, 3.0f);
 }
 
 }  // namespace

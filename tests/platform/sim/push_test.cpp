@@ -81,6 +81,20 @@ TEST_F(PushTest, AMessageFileIsDeliveredOnceAndMovedToDone) {
     EXPECT_TRUE(log_.errors.empty());
 }
 
+// A message already waiting at start, as after a notification tapped while the game was
+// closed: frames run before the game listens, and it must still arrive.
+TEST_F(PushTest, MessagesWaitingAtStartReachTheFirstListener) {
+    Drop("early.json", R"({"messageId": "early"})");
+    Simulation fresh(settings_, dir_.Path(), 7);
+    PumpFor(fresh, 2, 0.25f);
+    EXPECT_TRUE(fs::exists(Inbox() / "early.json")) << "nobody listens yet: the message stays";
+    std::vector<std::string> got;
+    fresh.Push().MessageReceived.Subscribe([&](const PushMessage& m) { got.push_back(m.messageId); });
+    PumpFor(fresh, 0.5, 0.25f);
+    EXPECT_EQ(got, (std::vector<std::string>{"early"}));
+    EXPECT_TRUE(fs::exists(Inbox() / "done" / "early.json"));
+}
+
 TEST_F(PushTest, InboxIsScannedAtMostEveryHalfSecond) {
     sim_->Pump(0.1f);  // first scan
     Drop("m.json", R"({"messageId": "m"})");
