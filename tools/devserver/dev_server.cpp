@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "content_root.h"
+#include "dashboard.h"
 #include "html_page.h"
 #include "record_kind.h"
 #include "record_store.h"
@@ -166,7 +167,8 @@ void DevServer::Impl::Install() {
     server.Post(std::string(kLogPath), post);
     server.Get("/geo(/.*)?", [this](const httplib::Request& req, httplib::Response& res) { Geo(req, res); });
     server.Get("/content/(.*)", [this](const httplib::Request& req, httplib::Response& res) { Content(req, res); });
-    server.Get("/", [this](const httplib::Request& req, httplib::Response& res) { Index(req, res); });
+    InstallDashboard(server, store);
+    server.Get("/records", [this](const httplib::Request& req, httplib::Response& res) { Index(req, res); });
     server.Get(R"(/record/(\d{1,18}))",
                [this](const httplib::Request& req, httplib::Response& res) { RecordPage(req, res); });
     server.Get("/api/records", [this](const httplib::Request& req, httplib::Response& res) { ApiRecords(req, res); });

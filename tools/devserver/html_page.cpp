@@ -46,7 +46,7 @@ std::size_t Utf8Length(std::string_view text, std::size_t i) {
 }
 
 std::string IndexLink(const RecordFilter& filter, int limit, std::string_view cursorName, std::int64_t cursor) {
-    std::string link = "/?limit=" + std::to_string(limit);
+    std::string link = "/records?limit=" + std::to_string(limit);
     if (!filter.kind.empty()) link += "&kind=" + UrlEncode(filter.kind);
     if (!filter.event.empty()) link += "&event=" + UrlEncode(filter.event);
     if (!cursorName.empty()) link += "&" + std::string(cursorName) + "=" + std::to_string(cursor);
@@ -163,7 +163,7 @@ std::string RenderIndex(const IndexView& view) {
 
 std::string RenderRecord(const Record& r) {
     std::string out = Head("Record " + std::to_string(r.id));
-    out += "<p><a href=\"/\">all records</a></p>\n<h1>Record " + std::to_string(r.id) + "</h1>\n<table>";
+    out += "<p><a href=\"/\">dashboard</a> · <a href=\"/records\">all records</a></p>\n<h1>Record " + std::to_string(r.id) + "</h1>\n<table>";
     const auto row = [&out](std::string_view name, std::string_view value) {
         out += "<tr><th>" + std::string(name) + "</th><td>" + HtmlEscape(value) + "</td></tr>";
     };
@@ -183,7 +183,7 @@ std::string RenderRecord(const Record& r) {
 
 std::string RenderMessage(std::string_view title, std::string_view message) {
     std::string out = Head(title);
-    out += "<h1>" + HtmlEscape(title) + "</h1>\n<p>" + HtmlEscape(message) + "</p>\n<p><a href=\"/\">all records</a></p>\n";
+    out += "<h1>" + HtmlEscape(title) + "</h1>\n<p>" + HtmlEscape(message) + "</p>\n<p><a href=\"/\">dashboard</a> · <a href=\"/records\">all records</a></p>\n";
     out += kFoot;
     return out;
 }
