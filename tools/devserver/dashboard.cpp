@@ -26,53 +26,40 @@ constexpr const char* kDashboardPolicy =
     "default-src 'none'; script-src 'self'; connect-src 'self'; style-src 'unsafe-inline'; img-src 'self'; "
     "form-action 'self'; base-uri 'none'; frame-ancestors 'none'";
 
-[[nodiscard]] std::vector<Record> AllRecords(RecordStore& store) {
+[[nodiscard]] std::vector<Record> Matching(RecordStore& store, const RecordFilter& filter) {
     std::vector<Record> all;
     for (std::int64_t after = 0;;) {
-        auto page = store.After(RecordFilter{}, after, kLoadPage);
+        auto page = store.After(filter, after, kLoadPage);
         if (page.empty()) return all;
         after = page.back().id;
         for (auto& r : page) all.push_back(std::move(r));
     }
 }
 
-// "YYYY-MM-DD" (the whole day; `endOfDay` gives the next midnight) or "YYYY-MM-DDTHH:MM[:SS]",
-// UTC, as Unix ms; nullopt when malformed.
-[[nodiscard]] std::optional<std::int64_t> ParseBound(std::string text, bool endOfDay) {
-    if (text.empty()) return 0;
-    bool dayOnly = text.size() == 10;
-    if (dayOnly) text += " 0:0:0";
-    else if (text.size() >= 16 && text[10] == 'T') {
-        text[10] = ' ';
-        if (text.size() == 16) text += ":00";
-    } else {
-        return std::nullopt;
-    }
-    const std::int64_t seconds = ParseRecordTime(text);
-    if (seconds < 0) return std::nullopt;
-    return (seconds + (dayOnly && endOfDay ? 86400 : 0)) * 1000;
-}
-
 struct Query {
-    StatsFilter filter;
+    RecordFilter filter;
     DashboardView view;
     std::string error;
 };
 
 [[nodiscard]] Query ReadQuery(const httplib::Request& req) {
     Query q;
-    q.view.version = q.filter.version = req.get_param_value("version");
+    q.error = ReadRecordFilter(req, q.filter);
+    q.filter.kind.clear();  // the figures need every kind
+    q.filter.event.clear();
+    q.filter.text.clear();
+    q.view.version = q.filter.version;
     q.view.from = req.get_param_value("from");
     q.view.to = req.get_param_value("to");
-    const auto from = ParseBound(q.view.from, false);
-    const auto to = ParseBound(q.view.to, true);
-    if (!from || !to) {
-        q.error = "from and to must be dates (YYYY-MM-DD) or times (YYYY-MM-DDTHH:MM), UTC";
-    } else {
-        q.filter.fromMs = *from;
-        q.filter.toMs = *to;
-    }
     return q;
+}
+
+// The figures of the records that pass the filter, with the filter and the versions to pick from.
+[[nodiscard]] Json Figures(RecordStore& store, const RecordFilter& filter) {
+    Json figures = ComputeFigures(Matching(store, filter));
+    figures["filter"] = {{"version", filter.version}, {"fromMs", filter.fromMs}, {"toMs", filter.toMs}};
+    figures["versions"] = store.Versions();
+    return figures;
 }
 
 void SendPage(httplib::Response& res, int status, std::string html) {
@@ -85,6 +72,19 @@ void SendPage(httplib::Response& res, int status, std::string html) {
 
 }  // namespace
 
+std::string ReadRecordFilter(const httplib::Request& req, RecordFilter& filter) {
+    filter.kind = req.get_param_value("kind");
+    filter.event = req.get_param_value("event");
+    filter.text = req.get_param_value("q");
+    filter.version = req.get_param_value("version");
+    const auto from = ParseTimeBound(req.get_param_value("from"), false);
+    const auto to = ParseTimeBound(req.get_param_value("to"), true);
+    if (!from || !to) return "from and to must be dates (YYYY-MM-DD) or times (YYYY-MM-DDTHH:MM), UTC";
+    filter.fromMs = *from;
+    filter.toMs = *to;
+    return {};
+}
+
 void InstallDashboard(httplib::Server& server, RecordStore& store) {
     server.Get("/", [&store](const httplib::Request& req, httplib::Response& res) {
         const Query q = ReadQuery(req);
@@ -92,7 +92,7 @@ void InstallDashboard(httplib::Server& server, RecordStore& store) {
             SendPage(res, 400, RenderMessage("Bad request", q.error));
             return;
         }
-        const Json figures = ComputeFigures(AllRecords(store), q.filter);
+        const Json figures = Figures(store, q.filter);
         SendPage(res, 200, req.get_param_value("part") == "main" ? RenderDashboardMain(figures, q.view)
                                                                  : RenderDashboard(figures, q.view));
     });
@@ -104,7 +104,7 @@ void InstallDashboard(httplib::Server& server, RecordStore& store) {
             return;
         }
         res.status = 200;
-        res.set_content(ComputeFigures(AllRecords(store), q.filter).dump(-1, ' ', false, Json::error_handler_t::replace),
+        res.set_content(Figures(store, q.filter).dump(-1, ' ', false, Json::error_handler_t::replace),
                         "application/json");
     });
     server.Get("/dashboard.js", [](const httplib::Request&, httplib::Response& res) {
@@ -116,7 +116,7 @@ void InstallDashboard(httplib::Server& server, RecordStore& store) {
 void WriteReport(RecordStore& store, const std::filesystem::path& file) {
     DashboardView view;
     view.report = true;
-    const std::string html = RenderDashboard(ComputeFigures(AllRecords(store), StatsFilter{}), view);
+    const std::string html = RenderDashboard(Figures(store, RecordFilter{}), view);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << html;
     out.close();

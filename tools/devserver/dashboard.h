@@ -6,11 +6,17 @@
 
 namespace httplib {
 class Server;
-}
+struct Request;
+}  // namespace httplib
 
 namespace sk::devserver {
 
 class RecordStore;
+struct RecordFilter;
+
+// Reads kind, event, q (text), version, from and to into `filter`; the error text when a
+// bound is malformed, else empty.
+[[nodiscard]] std::string ReadRecordFilter(const httplib::Request& req, RecordFilter& filter);
 
 void InstallDashboard(httplib::Server& server, RecordStore& store);
 

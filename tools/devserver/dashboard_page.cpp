@@ -384,7 +384,13 @@ std::string RenderDashboard(const Json& f, const DashboardView& view) {
     out += "</head><body><header><h1>Seekling · level dashboard</h1><nav>"
            "<a href=\"#funnel\">Funnel</a><a href=\"#difficulty\">Difficulty</a><a href=\"#items\">Items</a>"
            "<a href=\"#sessions\">Sessions &amp; ads</a><a href=\"#ratings\">Ratings</a>";
-    if (!view.report) out += "<a href=\"/records\">Raw records</a>";
+    if (!view.report) {
+        std::string records = "/records?limit=50";
+        if (!view.version.empty()) records += "&version=" + UrlEncode(view.version);
+        if (!view.from.empty()) records += "&from=" + UrlEncode(view.from);
+        if (!view.to.empty()) records += "&to=" + UrlEncode(view.to);
+        out += "<a href=\"" + HtmlEscape(records) + "\">Raw records</a>";
+    }
     out += "</nav><span class=\"status\" id=\"status\">" + Num(f["records"]) + " records" +
            (view.version.empty() ? "" : " of version " + HtmlEscape(view.version)) +
            (view.from.empty() && view.to.empty()

@@ -73,8 +73,11 @@ void SendHtml(httplib::Response& res, int status, std::string html) {
     return value;
 }
 
-[[nodiscard]] RecordFilter FilterParams(const httplib::Request& req) {
-    return RecordFilter{req.get_param_value("kind"), req.get_param_value("event")};
+[[nodiscard]] RecordFilter FilterParams(const httplib::Request& req, std::string& error) {
+    RecordFilter filter;
+    const std::string bad = ReadRecordFilter(req, filter);
+    if (!bad.empty()) error = bad;
+    return filter;
 }
 
 // The record's own event name, so the game log's stream can be told apart by type.
@@ -268,7 +271,7 @@ void DevServer::Impl::Content(const httplib::Request& req, httplib::Response& re
 void DevServer::Impl::Index(const httplib::Request& req, httplib::Response& res) {
     std::string error;
     IndexView view;
-    view.filter = FilterParams(req);
+    view.filter = FilterParams(req, error);
     view.limit = static_cast<int>(IntParam(req, "limit", kPageDefaultLimit, 1, kPageMaxLimit, error));
     const std::int64_t before = IntParam(req, "before", 0, 0, INT64_MAX, error);
     const std::int64_t after = IntParam(req, "after", 0, 0, INT64_MAX, error);
@@ -303,11 +306,12 @@ void DevServer::Impl::ApiRecords(const httplib::Request& req, httplib::Response&
     std::string error;
     const int limit = static_cast<int>(IntParam(req, "limit", kApiDefaultLimit, 1, kApiMaxLimit, error));
     const std::int64_t after = IntParam(req, "after", 0, 0, INT64_MAX, error);
+    const RecordFilter filter = FilterParams(req, error);
     if (!error.empty()) {
         SendError(res, 400, error);
         return;
     }
-    const auto records = store.After(FilterParams(req), after, limit);
+    const auto records = store.After(filter, after, limit);
     Json list = Json::array();
     for (const auto& r : records) list.push_back(RecordJson(r));
     Json reply;

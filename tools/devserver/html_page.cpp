@@ -45,10 +45,24 @@ std::size_t Utf8Length(std::string_view text, std::size_t i) {
     return n;
 }
 
+// A received-time bound as the filters take it back ("2024-05-01T12:00:00").
+std::string BoundText(std::int64_t ms) { return FormatUtcMillis(ms).substr(0, 19); }
+
+// The search part of a records link: text, version and time range.
+std::string SearchQuery(const RecordFilter& filter) {
+    std::string query;
+    if (!filter.text.empty()) query += "&q=" + UrlEncode(filter.text);
+    if (!filter.version.empty()) query += "&version=" + UrlEncode(filter.version);
+    if (filter.fromMs > 0) query += "&from=" + UrlEncode(BoundText(filter.fromMs));
+    if (filter.toMs > 0) query += "&to=" + UrlEncode(BoundText(filter.toMs));
+    return query;
+}
+
 std::string IndexLink(const RecordFilter& filter, int limit, std::string_view cursorName, std::int64_t cursor) {
     std::string link = "/records?limit=" + std::to_string(limit);
     if (!filter.kind.empty()) link += "&kind=" + UrlEncode(filter.kind);
     if (!filter.event.empty()) link += "&event=" + UrlEncode(filter.event);
+    link += SearchQuery(filter);
     if (!cursorName.empty()) link += "&" + std::string(cursorName) + "=" + std::to_string(cursor);
     return HtmlEscape(link);
 }
@@ -116,14 +130,26 @@ std::string PrettyBody(const Record& record) {
 
 std::string RenderIndex(const IndexView& view) {
     std::string out = Head("Seekling development server");
-    out += "<h1>Received records</h1>\n<p>" + std::to_string(view.stats.count) + " stored, newest first.</p>\n";
+    out += "<p><a href=\"/\">dashboard</a></p><h1>Received records</h1>\n<p>" + std::to_string(view.stats.count) +
+           " stored, newest first.</p>\n";
 
+    const RecordFilter& f0 = view.filter;
+    out += "<form method=\"get\" action=\"/records\"><input type=\"hidden\" name=\"kind\" value=\"" +
+           HtmlEscape(f0.kind) + "\"><input name=\"q\" size=\"30\" placeholder=\"text in body, path or event\" value=\"" +
+           HtmlEscape(f0.text) + "\"> version <input name=\"version\" size=\"8\" value=\"" + HtmlEscape(f0.version) +
+           "\"> from <input name=\"from\" size=\"19\" placeholder=\"YYYY-MM-DD\" value=\"" +
+           (f0.fromMs > 0 ? HtmlEscape(BoundText(f0.fromMs)) : "") +
+           "\"> to <input name=\"to\" size=\"19\" placeholder=\"YYYY-MM-DD\" value=\"" +
+           (f0.toMs > 0 ? HtmlEscape(BoundText(f0.toMs)) : "") + "\"> <button type=\"submit\">search</button></form>\n";
     out += "<nav>Kind: ";
-    const RecordFilter all{};
+    RecordFilter all = view.filter;
+    all.kind.clear();
+    all.event.clear();
     out += "<a href=\"" + IndexLink(all, view.limit, "", 0) + "\"" + (view.filter.kind.empty() ? " class=\"on\"" : "") +
            ">all</a>";
     for (const auto& kind : AllKinds()) {
-        RecordFilter f{kind, ""};
+        RecordFilter f = all;
+        f.kind = kind;
         out += "<a href=\"" + IndexLink(f, view.limit, "", 0) + "\"" +
                (view.filter.kind == kind ? " class=\"on\"" : "") + ">" + HtmlEscape(kind) + "</a>";
     }

@@ -60,11 +60,6 @@ constexpr double kOutlierFactor = 1.5;
     return std::make_pair(a, b);
 }
 
-[[nodiscard]] std::string VersionOf(const Json& body) {
-    std::string v = Text(body, "gameVersion");
-    return v.empty() ? Text(body, "GameVersion") : v;
-}
-
 [[nodiscard]] const Json& LogArgs(const Json& body) {
     static const Json empty = Json::object();
     if (!body.is_object() || !body.contains("MyGameEvent") || !body["MyGameEvent"].is_object()) return empty;
@@ -201,13 +196,22 @@ std::int64_t ParseRecordTime(const std::string& text) {
     return static_cast<std::int64_t>(timegm(&tm));
 }
 
-bool PassesFilter(const Record& record, const Json& body, const StatsFilter& filter) {
-    if (filter.fromMs > 0 && record.receivedMs < filter.fromMs) return false;
-    if (filter.toMs > 0 && record.receivedMs >= filter.toMs) return false;
-    return filter.version.empty() || VersionOf(body) == filter.version;
+std::optional<std::int64_t> ParseTimeBound(std::string text, bool endOfDay) {
+    if (text.empty()) return 0;
+    const bool dayOnly = text.size() == 10;
+    if (dayOnly) text += " 0:0:0";
+    else if (text.size() >= 16 && text[10] == 'T') {
+        text[10] = ' ';
+        if (text.size() == 16) text += ":00";
+    } else {
+        return std::nullopt;
+    }
+    const std::int64_t seconds = ParseRecordTime(text);
+    if (seconds < 0) return std::nullopt;
+    return (seconds + (dayOnly && endOfDay ? 86400 : 0)) * 1000;
 }
 
-Json ComputeFigures(const std::vector<Record>& records, const StatsFilter& filter) {
+Json ComputeFigures(const std::vector<Record>& records) {
     std::map<int, LevelAgg> levels;
     std::vector<MenuEvent> menus;
     std::vector<LogEvent> logs;
@@ -217,7 +221,7 @@ Json ComputeFigures(const std::vector<Record>& records, const StatsFilter& filte
     std::map<int, int> stars;
     int ratingRecords = 0, evaluations = 0;
     Json feedback = Json::array();
-    std::set<std::string> versions, eventPlayers, logPlayers;
+    std::set<std::string> eventPlayers, logPlayers;
     std::int64_t counted = 0;
 
     std::vector<Json> bodies;
@@ -226,9 +230,6 @@ Json ComputeFigures(const std::vector<Record>& records, const StatsFilter& filte
         bodies.push_back(r.isJson ? Json::parse(r.body, nullptr, false) : Json());
         const Json& body = bodies.back();
         if (!body.is_object()) continue;
-        const std::string version = VersionOf(body);
-        if (!version.empty()) versions.insert(version);
-        if (!PassesFilter(r, body, filter)) continue;
         ++counted;
         const std::string device = Text(body, "deviceNo");
         if (!device.empty()) eventPlayers.insert(device);
@@ -487,8 +488,6 @@ Json ComputeFigures(const std::vector<Record>& records, const StatsFilter& filte
         latest.push_back(*it);
 
     Json out;
-    out["filter"] = {{"version", filter.version}, {"fromMs", filter.fromMs}, {"toMs", filter.toMs}};
-    out["versions"] = versions;
     out["records"] = counted;
     out["lastId"] = records.empty() ? 0 : records.back().id;
     out["players"] = {{"eventStream", eventPlayers.size()}, {"gameLog", logPlayers.size()}};
