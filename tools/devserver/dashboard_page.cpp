@@ -33,7 +33,7 @@ h2{font-size:15px;margin:0 0 10px;display:flex;gap:10px;align-items:baseline}
 h2 small{font-weight:400;color:var(--mute);font-size:12px}
 table{border-collapse:collapse;width:100%;font-size:13px}
 th,td{padding:4px 8px;border-bottom:1px solid var(--line);text-align:right;white-space:nowrap}
-th{color:var(--mute);font-weight:600;font-size:12px}
+th{color:var(--mute);font-weight:600;font-size:12px;white-space:normal;vertical-align:bottom}
 th:first-child,td:first-child,td.text,th.text{text-align:left}
 td.text{white-space:normal;word-break:break-word}
 tr.hard td{background:#fdf0ef}
@@ -230,8 +230,8 @@ std::string DifficultySection(const Json& f) {
     if (rows.empty()) return out + Empty("No level has been played yet.") + "</section>";
     out += "<table id=\"difficulty-table\"><tr><th>level</th><th>items</th><th>wins</th><th>losses per start</th>"
            "<th>losses per player</th><th>time to win, median</th><th>p25–p75 (min–max)</th><th>misses per find</th>"
-           "<th>finds</th><th>misses</th><th>hints</th><th>by coins</th><th>by video</th><th>hearts left at win, median "
-           "(range)</th></tr>";
+           "<th>finds</th><th>misses</th><th>hints</th><th>by coins</th><th>by video</th><th>hearts left at win, median (range)</th>"
+           "</tr>";
     for (const auto& row : rows) {
         const bool hard = row["hard"].get<bool>();
         const Json& t = row["timeToWin"];

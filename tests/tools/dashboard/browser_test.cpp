@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -152,7 +153,7 @@ TEST_F(DashboardBrowser, ShowsTheFixturesFunnelDifficultyAndRecords) {
     const std::filesystem::path shot = shots / "dashboard.png";
     std::filesystem::remove(shot);
     (void)RunChromium(dir.path / "profile", Url("/"),
-                      "--window-size=1440,3000 --virtual-time-budget=3000 --screenshot=" + shot.string());
+                      "--window-size=1440,2500 --virtual-time-budget=3000 --screenshot=" + shot.string());
     EXPECT_GT(std::filesystem::exists(shot) ? std::filesystem::file_size(shot) : 0, 10000u) << shot;
 }
 
@@ -178,6 +179,39 @@ TEST_F(DashboardBrowser, SavedReportOpensOfflineWithTheSameFigures) {
     }
     const std::vector<std::string> requests = PageRequests(netLog, "file://");
     for (const auto& r : requests) EXPECT_EQ(r.rfind("file://", 0), 0u) << "the offline report asked for " << r;
+}
+
+using DashboardLive = ServerTest;
+
+// The open page shows records that arrive after it loaded: once it has polled the server,
+// a level start is posted, and the page's funnel must come to count it.
+TEST_F(DashboardLive, PageUpdatesWithoutReloadAsRecordsArrive) {
+    if (Chromium().empty()) GTEST_SKIP() << "chromium is not installed (bash scripts/setup installs it)";
+    const auto start = [&](const std::string& device) {
+        const Json body{{"deviceNo", device}, {"clickTime", "2026-3-1 10:0:0"}, {"eventValue", "1-1"},
+                        {"menuName", "游戏关卡开始"}};
+        return Post("/event/kavrol/BrivelloquandemyMenuEvent/BrivelloquandemyMenuEventAdd", body.dump());
+    };
+    ASSERT_EQ(start("first"), 200);
+    std::atomic<bool> posted{false};
+    const int port = server->Port();
+    server->SetRequestLog([&](std::string_view line) {
+        if (line.find("GET /api/health") == std::string_view::npos || posted.exchange(true)) return;
+        const Json body{{"deviceNo", "second"}, {"clickTime", "2026-3-1 10:0:5"}, {"eventValue", "1-1"},
+                        {"menuName", "游戏关卡开始"}};
+        httplib::Client("127.0.0.1", port)
+            .Post("/event/kavrol/BrivelloquandemyMenuEvent/BrivelloquandemyMenuEventAdd", body.dump(),
+                  "application/json");
+    });
+    // Virtual time waits for the network, so the page polls many times in little wall time.
+    const std::string dom = RunChromium(dir.path / "profile",
+                                        "http://127.0.0.1:" + std::to_string(port) + "/",
+                                        "--virtual-time-budget=60000 --dump-dom");
+    ASSERT_TRUE(posted) << "the page never polled /api/health";
+    const auto funnel = RowCells(dom, "funnel-table", 1);
+    ASSERT_GE(funnel.size(), 2u) << dom.substr(0, 2000);
+    EXPECT_EQ(funnel[1].substr(0, funnel[1].find(' ')), "2");
+    EXPECT_NE(dom.find("data-last-id=\"2\""), std::string::npos);
 }
 
 }  // namespace
