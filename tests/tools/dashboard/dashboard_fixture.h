@@ -1,8 +1,10 @@
 #pragma once
-// A development server filled with the recorded autoplay run (fixture/autoplay.jsonl, made by
+// A development server filled with the recorded autoplay run (fixture/autoplay.jsonl.gz, made by
 // scripts/record-dashboard-fixture) and a few opinions written by hand in the game's record
 // shapes (fixture/playtest_opinions.jsonl: the autoplayer closes the rating dialog and never
 // sends feedback), and a few figures counted straight from the records.
+#include <zlib.h>
+
 #include <map>
 #include <set>
 #include <sstream>
@@ -24,18 +26,30 @@ struct FixtureRecord {
     return ss.str();
 }
 
+// The whole of a file, gunzipped when it is gzip data (plain text passes through).
+[[nodiscard]] inline std::string ReadMaybeGzip(const std::filesystem::path& file) {
+    std::string out;
+    gzFile in = gzopen(file.c_str(), "rb");
+    if (!in) return out;
+    char buffer[65536];
+    for (int n = 0; (n = gzread(in, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+    gzclose(in);
+    return out;
+}
+
 [[nodiscard]] inline const std::vector<FixtureRecord>& Fixture() {
     static const std::vector<FixtureRecord> records = [] {
         std::vector<FixtureRecord> out;
-        for (const char* name : {"autoplay.jsonl", "playtest_opinions.jsonl"}) {
+        for (const char* name : {"autoplay.jsonl.gz", "playtest_opinions.jsonl"}) {
             std::istringstream lines(
-                ReadText(std::filesystem::path(SK_SOURCE_DIR) / "tests/tools/dashboard/fixture" / name));
+                ReadMaybeGzip(std::filesystem::path(SK_SOURCE_DIR) / "tests/tools/dashboard/fixture" / name));
             for (std::string line; std::getline(lines, line);) {
                 if (line.empty()) continue;
                 const auto j = Json::parse(line);
                 out.push_back({j["path"], j["contentType"], j["body"]});
             }
         }
+        if (out.size() < 100) ADD_FAILURE() << "the dashboard fixture did not load (" << out.size() << " records)";
         return out;
     }();
     return records;
