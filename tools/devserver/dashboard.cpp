@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
@@ -116,6 +117,11 @@ void InstallDashboard(httplib::Server& server, RecordStore& store) {
 void WriteReport(RecordStore& store, const std::filesystem::path& file) {
     DashboardView view;
     view.report = true;
+    view.writtenAt = FormatUtcMillis(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count())
+                         .substr(0, 16) +
+                     " UTC";
     const std::string html = RenderDashboard(Figures(store, RecordFilter{}), view);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << html;

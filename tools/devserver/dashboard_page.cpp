@@ -363,11 +363,31 @@ std::string FilterForm(const Json& f, const DashboardView& view) {
     return out;
 }
 
+// Totals over the levels, for the strip at the top.
+std::string Overview(const Json& f) {
+    double starts = 0, wins = 0, losses = 0, hints = 0, levels = 0;
+    for (const auto& row : f["funnel"]) {
+        starts += row["starts"].get<double>();
+        wins += row["wins"].get<double>();
+        losses += row["losses"].get<double>();
+        levels = std::max(levels, row["level"].get<double>());
+    }
+    for (const auto& row : f["difficulty"]) hints += row["hints"].get<double>();
+    double appStarts = 0;
+    for (const auto& d : f["sessions"]["startsPerDay"]) appStarts += d["starts"].get<double>();
+    return "<section id=\"overview\" class=\"wide\"><div class=\"kpis\">" +
+           Kpi(Num(f["sessions"]["players"]), "players (logins)") + Kpi(Num(Json(appStarts)), "app starts") +
+           Kpi(Num(Json(levels)), "furthest level") + Kpi(Num(Json(starts)), "level starts") +
+           Kpi(Num(Json(wins)), "levels won") + Kpi(Num(Json(losses)), "hearts used up") +
+           Kpi(Num(Json(hints)), "magnifier hints") + Kpi(Num(f["ads"]["rewarded"]), "rewarded videos") +
+           Kpi(Num(f["ratings"]["evaluations"]), "ratings") + "</div></section>";
+}
+
 }  // namespace
 
 std::string RenderDashboardMain(const Json& f, const DashboardView& view) {
     std::string out = "<main id=\"dashboard\" data-last-id=\"" + Num(f["lastId"]) + "\">";
-    out += FunnelSection(f) + DifficultySection(f) + ItemsSection(f) + SessionsSection(f) +
+    out += Overview(f) + FunnelSection(f) + DifficultySection(f) + ItemsSection(f) + SessionsSection(f) +
            RatingsSection(f, view.report);
     out += "</main>";
     return out;
@@ -397,7 +417,7 @@ std::string RenderDashboard(const Json& f, const DashboardView& view) {
                 ? std::string()
                 : " received " + HtmlEscape(view.from.empty() ? "…" : view.from) + " to " +
                       HtmlEscape(view.to.empty() ? "…" : view.to)) +
-           "</span>";
+           (view.writtenAt.empty() ? std::string() : ", report written " + HtmlEscape(view.writtenAt)) + "</span>";
     if (!view.report) out += FilterForm(f, view);
     out += "</header>\n";
     out += RenderDashboardMain(f, view);

@@ -11,6 +11,7 @@ struct DashboardView {
     std::string from, to;  // "YYYY-MM-DD" or "YYYY-MM-DDTHH:MM", UTC
     // A saved report: no live script, no links into the server.
     bool report = false;
+    std::string writtenAt;  // a report's UTC time of writing, shown in its header
 };
 
 // The whole page.

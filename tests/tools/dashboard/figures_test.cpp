@@ -2,6 +2,7 @@
 // record shapes, its filters, and the page's live and safety contract.
 #include "dashboard_fixture.h"
 #include "level_stats.h"
+#include "options.h"
 
 namespace sk::devserver::test {
 namespace {
@@ -230,6 +231,32 @@ TEST(DashboardRecordTime, ReadsTheGamesTimeTexts) {
                           Case{"2026-3-1 9:5:7 extra", -1}, Case{"", -1}}) {
         EXPECT_EQ(ParseRecordTime(c.text), c.seconds) << c.text;
     }
+}
+
+}  // namespace
+}  // namespace sk::devserver::test
+
+namespace sk::devserver::test {
+namespace {
+
+TEST(DashboardReportOption, NeedsAFileAndAnExistingDatabase) {
+    const ParseResult ok = ParseArgs({"--db", "x.sqlite3", "--report", "out.html"});
+    ASSERT_TRUE(ok.options);
+    EXPECT_EQ(ok.options->reportFile, "out.html");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--report"}, {"--report", ""}}) {
+        const ParseResult bad = ParseArgs(args);
+        EXPECT_FALSE(bad.options);
+        EXPECT_NE(bad.error.find("--report"), std::string::npos) << bad.error;
+    }
+    // A database that is not there is an error, not an empty report (nor a new database).
+    TempDir dir;
+    const std::string program = std::string(SK_BINARY_DIR) + "/tools/devserver/seekling-devserver";
+    const std::string command = program + " --db " + (dir.path / "missing.sqlite3").string() + " --report " +
+                                (dir.path / "r.html").string() + " 2> " + (dir.path / "err").string();
+    EXPECT_NE(std::system(command.c_str()), 0);
+    EXPECT_NE(ReadText(dir.path / "err").find("no record database"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "r.html"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "missing.sqlite3"));
 }
 
 }  // namespace
