@@ -28,6 +28,8 @@ std::string Head(std::string_view title) {
 }
 
 constexpr std::string_view kFoot = "</body></html>\n";
+// Back to the dashboard and the records table, from a record or a message.
+constexpr std::string_view kNavLinks = "<p><a href=\"/\">dashboard</a> · <a href=\"/records\">all records</a></p>\n";
 
 // Length of the valid UTF-8 sequence starting at text[i], or 0 when it is not one.
 std::size_t Utf8Length(std::string_view text, std::size_t i) {
@@ -189,7 +191,7 @@ std::string RenderIndex(const IndexView& view) {
 
 std::string RenderRecord(const Record& r) {
     std::string out = Head("Record " + std::to_string(r.id));
-    out += "<p><a href=\"/\">dashboard</a> · <a href=\"/records\">all records</a></p>\n<h1>Record " + std::to_string(r.id) + "</h1>\n<table>";
+    out += std::string(kNavLinks) + "<h1>Record " + std::to_string(r.id) + "</h1>\n<table>";
     const auto row = [&out](std::string_view name, std::string_view value) {
         out += "<tr><th>" + std::string(name) + "</th><td>" + HtmlEscape(value) + "</td></tr>";
     };
@@ -209,7 +211,7 @@ std::string RenderRecord(const Record& r) {
 
 std::string RenderMessage(std::string_view title, std::string_view message) {
     std::string out = Head(title);
-    out += "<h1>" + HtmlEscape(title) + "</h1>\n<p>" + HtmlEscape(message) + "</p>\n<p><a href=\"/\">dashboard</a> · <a href=\"/records\">all records</a></p>\n";
+    out += "<h1>" + HtmlEscape(title) + "</h1>\n<p>" + HtmlEscape(message) + "</p>\n" + std::string(kNavLinks);
     out += kFoot;
     return out;
 }
