@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <thread>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -194,19 +195,17 @@ TEST_F(DashboardLive, PageUpdatesWithoutReloadAsRecordsArrive) {
     };
     ASSERT_EQ(start("first"), 200);
     std::atomic<bool> posted{false};
-    const int port = server->Port();
+    std::thread poster;
+    // Posted from a thread of its own: the log sink runs under the server's log lock.
     server->SetRequestLog([&](std::string_view line) {
         if (line.find("GET /api/health") == std::string_view::npos || posted.exchange(true)) return;
-        const Json body{{"deviceNo", "second"}, {"clickTime", "2026-3-1 10:0:5"}, {"eventValue", "1-1"},
-                        {"menuName", "游戏关卡开始"}};
-        httplib::Client("127.0.0.1", port)
-            .Post("/event/kavrol/BrivelloquandemyMenuEvent/BrivelloquandemyMenuEventAdd", body.dump(),
-                  "application/json");
+        poster = std::thread([&] { EXPECT_EQ(start("second"), 200); });
     });
     // Virtual time waits for the network, so the page polls many times in little wall time.
-    const std::string dom = RunChromium(dir.path / "profile",
-                                        "http://127.0.0.1:" + std::to_string(port) + "/",
+    const std::string dom = RunChromium(dir.path / "profile", "http://127.0.0.1:" + std::to_string(server->Port()) + "/",
                                         "--virtual-time-budget=60000 --dump-dom");
+    server->SetRequestLog(nullptr);  // takes the log lock: the sink is done with `poster`
+    if (poster.joinable()) poster.join();
     ASSERT_TRUE(posted) << "the page never polled /api/health";
     const auto funnel = RowCells(dom, "funnel-table", 1);
     ASSERT_GE(funnel.size(), 2u) << dom.substr(0, 2000);
