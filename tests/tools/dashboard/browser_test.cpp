@@ -36,7 +36,7 @@ namespace {
         "--no-default-browser-check --disable-background-networking --disable-component-update --disable-sync "
         "--disable-extensions --disable-default-apps --disable-breakpad --metrics-recording-only "
         "--disable-features=AutofillServerCommunication,OptimizationHints,Translate,MediaRouter "
-        "--hide-scrollbars --user-data-dir=" + profile.string() + " " + extra + " '" + url + "' 2>/dev/null";
+        "--hide-scrollbars --disable-dev-shm-usage --user-data-dir=" + profile.string() + " " + extra + " '" + url + "' 2>/dev/null";
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return out;
