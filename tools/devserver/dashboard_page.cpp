@@ -34,7 +34,7 @@ h2 small{font-weight:400;color:var(--mute);font-size:12px}
 table{border-collapse:collapse;width:100%;font-size:13px}
 th,td{padding:4px 8px;border-bottom:1px solid var(--line);text-align:right;white-space:nowrap}
 th{color:var(--mute);font-weight:600;font-size:12px;white-space:normal;vertical-align:bottom}
-th:first-child,td:first-child,td.text,th.text{text-align:left}
+th:first-child,td:first-child,td.text,th.text,td.kind{text-align:left}
 td.text{white-space:normal;word-break:break-word}
 tr.hard td{background:#fdf0ef}
 .tag{display:inline-block;padding:0 6px;border-radius:9px;font-size:11px;font-weight:600;color:#fff;background:var(--red)}
@@ -342,7 +342,7 @@ std::string RatingsSection(const Json& f, bool report) {
     for (const auto& fb : r["feedback"]) {
         const std::string id = Num(fb["id"]);
         out += "<tr><td>" + (report ? id : "<a href=\"/record/" + id + "\">" + id + "</a>") + "</td><td class=\"text\">" +
-               Esc(fb["at"]) + "</td><td class=\"text\">" + Esc(fb["kind"]) + "</td>" + Cell(Num(fb["stars"])) +
+               Esc(fb["at"]) + "</td><td class=\"kind\">" + Esc(fb["kind"]) + "</td>" + Cell(Num(fb["stars"])) +
                "<td class=\"text\">" + Esc(fb["text"]) + "</td><td class=\"text\">" + Esc(fb["contact"]) + "</td></tr>";
     }
     out += "</table></section>";
