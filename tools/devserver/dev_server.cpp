@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "content_root.h"
+#include "dashboard.h"
 #include "html_page.h"
 #include "record_kind.h"
 #include "record_store.h"
@@ -72,8 +73,11 @@ void SendHtml(httplib::Response& res, int status, std::string html) {
     return value;
 }
 
-[[nodiscard]] RecordFilter FilterParams(const httplib::Request& req) {
-    return RecordFilter{req.get_param_value("kind"), req.get_param_value("event")};
+[[nodiscard]] RecordFilter FilterParams(const httplib::Request& req, std::string& error) {
+    RecordFilter filter;
+    const std::string bad = ReadRecordFilter(req, filter);
+    if (!bad.empty()) error = bad;
+    return filter;
 }
 
 // The record's own event name, so the game log's stream can be told apart by type.
@@ -166,7 +170,8 @@ void DevServer::Impl::Install() {
     server.Post(std::string(kLogPath), post);
     server.Get("/geo(/.*)?", [this](const httplib::Request& req, httplib::Response& res) { Geo(req, res); });
     server.Get("/content/(.*)", [this](const httplib::Request& req, httplib::Response& res) { Content(req, res); });
-    server.Get("/", [this](const httplib::Request& req, httplib::Response& res) { Index(req, res); });
+    InstallDashboard(server, store);
+    server.Get("/records", [this](const httplib::Request& req, httplib::Response& res) { Index(req, res); });
     server.Get(R"(/record/(\d{1,18}))",
                [this](const httplib::Request& req, httplib::Response& res) { RecordPage(req, res); });
     server.Get("/api/records", [this](const httplib::Request& req, httplib::Response& res) { ApiRecords(req, res); });
@@ -266,7 +271,7 @@ void DevServer::Impl::Content(const httplib::Request& req, httplib::Response& re
 void DevServer::Impl::Index(const httplib::Request& req, httplib::Response& res) {
     std::string error;
     IndexView view;
-    view.filter = FilterParams(req);
+    view.filter = FilterParams(req, error);
     view.limit = static_cast<int>(IntParam(req, "limit", kPageDefaultLimit, 1, kPageMaxLimit, error));
     const std::int64_t before = IntParam(req, "before", 0, 0, INT64_MAX, error);
     const std::int64_t after = IntParam(req, "after", 0, 0, INT64_MAX, error);
@@ -301,11 +306,12 @@ void DevServer::Impl::ApiRecords(const httplib::Request& req, httplib::Response&
     std::string error;
     const int limit = static_cast<int>(IntParam(req, "limit", kApiDefaultLimit, 1, kApiMaxLimit, error));
     const std::int64_t after = IntParam(req, "after", 0, 0, INT64_MAX, error);
+    const RecordFilter filter = FilterParams(req, error);
     if (!error.empty()) {
         SendError(res, 400, error);
         return;
     }
-    const auto records = store.After(FilterParams(req), after, limit);
+    const auto records = store.After(filter, after, limit);
     Json list = Json::array();
     for (const auto& r : records) list.push_back(RecordJson(r));
     Json reply;

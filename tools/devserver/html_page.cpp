@@ -28,6 +28,8 @@ std::string Head(std::string_view title) {
 }
 
 constexpr std::string_view kFoot = "</body></html>\n";
+// Back to the dashboard and the records table, from a record or a message.
+constexpr std::string_view kNavLinks = "<p><a href=\"/\">dashboard</a> · <a href=\"/records\">all records</a></p>\n";
 
 // Length of the valid UTF-8 sequence starting at text[i], or 0 when it is not one.
 std::size_t Utf8Length(std::string_view text, std::size_t i) {
@@ -45,10 +47,24 @@ std::size_t Utf8Length(std::string_view text, std::size_t i) {
     return n;
 }
 
+// A received-time bound as the filters take it back ("2024-05-01T12:00:00").
+std::string BoundText(std::int64_t ms) { return FormatUtcMillis(ms).substr(0, 19); }
+
+// The search part of a records link: text, version and time range.
+std::string SearchQuery(const RecordFilter& filter) {
+    std::string query;
+    if (!filter.text.empty()) query += "&q=" + UrlEncode(filter.text);
+    if (!filter.version.empty()) query += "&version=" + UrlEncode(filter.version);
+    if (filter.fromMs > 0) query += "&from=" + UrlEncode(BoundText(filter.fromMs));
+    if (filter.toMs > 0) query += "&to=" + UrlEncode(BoundText(filter.toMs));
+    return query;
+}
+
 std::string IndexLink(const RecordFilter& filter, int limit, std::string_view cursorName, std::int64_t cursor) {
-    std::string link = "/?limit=" + std::to_string(limit);
+    std::string link = "/records?limit=" + std::to_string(limit);
     if (!filter.kind.empty()) link += "&kind=" + UrlEncode(filter.kind);
     if (!filter.event.empty()) link += "&event=" + UrlEncode(filter.event);
+    link += SearchQuery(filter);
     if (!cursorName.empty()) link += "&" + std::string(cursorName) + "=" + std::to_string(cursor);
     return HtmlEscape(link);
 }
@@ -116,14 +132,26 @@ std::string PrettyBody(const Record& record) {
 
 std::string RenderIndex(const IndexView& view) {
     std::string out = Head("Seekling development server");
-    out += "<h1>Received records</h1>\n<p>" + std::to_string(view.stats.count) + " stored, newest first.</p>\n";
+    out += "<p><a href=\"/\">dashboard</a></p><h1>Received records</h1>\n<p>" + std::to_string(view.stats.count) +
+           " stored, newest first.</p>\n";
 
+    const RecordFilter& f0 = view.filter;
+    out += "<form method=\"get\" action=\"/records\"><input type=\"hidden\" name=\"kind\" value=\"" +
+           HtmlEscape(f0.kind) + "\"><input name=\"q\" size=\"30\" placeholder=\"text in body, path or event\" value=\"" +
+           HtmlEscape(f0.text) + "\"> version <input name=\"version\" size=\"8\" value=\"" + HtmlEscape(f0.version) +
+           "\"> from <input name=\"from\" size=\"19\" placeholder=\"YYYY-MM-DD\" value=\"" +
+           (f0.fromMs > 0 ? HtmlEscape(BoundText(f0.fromMs)) : "") +
+           "\"> to <input name=\"to\" size=\"19\" placeholder=\"YYYY-MM-DD\" value=\"" +
+           (f0.toMs > 0 ? HtmlEscape(BoundText(f0.toMs)) : "") + "\"> <button type=\"submit\">search</button></form>\n";
     out += "<nav>Kind: ";
-    const RecordFilter all{};
+    RecordFilter all = view.filter;
+    all.kind.clear();
+    all.event.clear();
     out += "<a href=\"" + IndexLink(all, view.limit, "", 0) + "\"" + (view.filter.kind.empty() ? " class=\"on\"" : "") +
            ">all</a>";
     for (const auto& kind : AllKinds()) {
-        RecordFilter f{kind, ""};
+        RecordFilter f = all;
+        f.kind = kind;
         out += "<a href=\"" + IndexLink(f, view.limit, "", 0) + "\"" +
                (view.filter.kind == kind ? " class=\"on\"" : "") + ">" + HtmlEscape(kind) + "</a>";
     }
@@ -163,7 +191,7 @@ std::string RenderIndex(const IndexView& view) {
 
 std::string RenderRecord(const Record& r) {
     std::string out = Head("Record " + std::to_string(r.id));
-    out += "<p><a href=\"/\">all records</a></p>\n<h1>Record " + std::to_string(r.id) + "</h1>\n<table>";
+    out += std::string(kNavLinks) + "<h1>Record " + std::to_string(r.id) + "</h1>\n<table>";
     const auto row = [&out](std::string_view name, std::string_view value) {
         out += "<tr><th>" + std::string(name) + "</th><td>" + HtmlEscape(value) + "</td></tr>";
     };
@@ -183,7 +211,7 @@ std::string RenderRecord(const Record& r) {
 
 std::string RenderMessage(std::string_view title, std::string_view message) {
     std::string out = Head(title);
-    out += "<h1>" + HtmlEscape(title) + "</h1>\n<p>" + HtmlEscape(message) + "</p>\n<p><a href=\"/\">all records</a></p>\n";
+    out += "<h1>" + HtmlEscape(title) + "</h1>\n<p>" + HtmlEscape(message) + "</p>\n" + std::string(kNavLinks);
     out += kFoot;
     return out;
 }

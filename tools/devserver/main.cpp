@@ -4,12 +4,15 @@
 #include <ctime>
 #include <atomic>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "dashboard.h"
 #include "dev_server.h"
 #include "options.h"
+#include "record_store.h"
 
 int main(int argc, char** argv) {
     using namespace sk::devserver;
@@ -23,6 +26,23 @@ int main(int argc, char** argv) {
         return 2;
     }
     Options options = *parsed.options;
+    if (!options.reportFile.empty()) {
+        if (!std::filesystem::is_regular_file(options.dbFile)) {
+            std::fprintf(stderr, "seekling-devserver: no record database at %s (pass --db FILE)\n",
+                         options.dbFile.string().c_str());
+            return 1;
+        }
+        try {
+            RecordStore store(options.dbFile);
+            WriteReport(store, options.reportFile);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "seekling-devserver: %s\n", e.what());
+            return 1;
+        }
+        std::printf("seekling-devserver: dashboard of %s written to %s\n", options.dbFile.string().c_str(),
+                    options.reportFile.string().c_str());
+        return 0;
+    }
     if (options.contentDir.empty()) options.contentDir = DefaultContentDir();
     if (options.contentDir.empty()) {
         std::fputs("seekling-devserver: the build's content directory was not found; pass --content DIR\n", stderr);

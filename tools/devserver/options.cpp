@@ -18,7 +18,7 @@ namespace {
 
 std::string UsageText() {
     return "usage: seekling-devserver [--host ADDR] [--port N] [--db FILE] [--content DIR]\n"
-           "                          [--max-body BYTES] [--quiet]\n"
+           "                          [--max-body BYTES] [--quiet] [--report FILE.html]\n"
            "                          [--geo-status S] [--geo-country S] [--geo-country-code S]\n"
            "                          [--geo-region S] [--geo-city S] [--geo-query S]\n"
            "  --host        address to listen on (default 127.0.0.1)\n"
@@ -27,6 +27,7 @@ std::string UsageText() {
            "  --content     content root served under /content/ (default: the build's content)\n"
            "  --max-body    largest accepted record body in bytes (default 1048576)\n"
            "  --quiet       no log line per request\n"
+           "  --report      write the dashboard of the records in --db to FILE.html as one page, then exit\n"
            "  --geo-*       values of the /geo reply; --geo-query defaults to the client's address\n";
 }
 
@@ -84,6 +85,12 @@ ParseResult ParseArgs(const std::vector<std::string>& args) {
                 return result;
             }
             options.maxBodyBytes = static_cast<std::size_t>(number);
+        } else if (arg == "--report") {
+            if (value.empty()) {
+                result.error = "--report needs a file name";
+                return result;
+            }
+            options.reportFile = value;
         } else if (arg == "--geo-status") {
             options.geo.status = value;
         } else if (arg == "--geo-country") {

@@ -26,6 +26,7 @@ struct Options {
     std::size_t maxBodyBytes = 1024 * 1024;
     GeoReply geo;
     bool quiet = false;  // no per-request log lines
+    std::filesystem::path reportFile;  // --report: write the dashboard there and exit
 };
 
 struct ParseResult {

@@ -58,6 +58,12 @@ private:
 constexpr const char* kColumns =
     "id, received_ms, received_at, path, kind, event, remote, content_type, body, is_json";
 
+// The game's version in a record: the event server's "gameVersion" or the game log's
+// "GameVersion"; read only from bodies SQLite also takes for JSON (CASE keeps it from parsing others).
+const std::string kVersion =
+    "(CASE WHEN is_json = 1 AND json_valid(CAST(body AS TEXT)) THEN coalesce(json_extract(CAST(body AS TEXT), "
+    "'$.gameVersion'), json_extract(CAST(body AS TEXT), '$.GameVersion')) END)";
+
 Record ReadRecord(const Statement& row) {
     Record r;
     r.id = row.Int(0);
@@ -166,9 +172,17 @@ std::vector<Record> RecordStore::Select(const std::string& where, const RecordFi
     std::lock_guard lock(mutex);
     // Empty filter values match everything, so one statement serves every combination.
     Statement select(db, std::string("SELECT ") + kColumns +
-                             " FROM records WHERE (?1 = '' OR kind = ?1) AND (?2 = '' OR event = ?2) AND " + where);
+                             " FROM records WHERE (?1 = '' OR kind = ?1) AND (?2 = '' OR event = ?2)"
+                             " AND (?5 = '' OR instr(CAST(body AS TEXT), ?5) > 0 OR instr(path, ?5) > 0"
+                             " OR instr(event, ?5) > 0)"
+                             " AND (?6 <= 0 OR received_ms >= ?6) AND (?7 <= 0 OR received_ms < ?7)"
+                             " AND (?8 = '' OR " + kVersion + " = ?8) AND " + where);
     select.Bind(1, filter.kind);
     select.Bind(2, filter.event);
+    select.Bind(5, filter.text);
+    select.Bind(6, filter.fromMs);
+    select.Bind(7, filter.toMs);
+    select.Bind(8, filter.version);
     select.Bind(3, boundId);
     select.Bind(4, std::int64_t{limit});
     std::vector<Record> out;
@@ -190,6 +204,14 @@ std::optional<Record> RecordStore::Get(std::int64_t id) {
     select.Bind(1, id);
     if (!select.Step()) return std::nullopt;
     return ReadRecord(select);
+}
+
+std::vector<std::string> RecordStore::Versions() {
+    std::lock_guard lock(mutex);
+    Statement select(db, "SELECT DISTINCT " + kVersion + " AS v FROM records WHERE v IS NOT NULL ORDER BY v");
+    std::vector<std::string> out;
+    while (select.Step()) out.push_back(select.Text(0));
+    return out;
 }
 
 StoreStats RecordStore::Stats() {

@@ -31,6 +31,10 @@ struct Record : NewRecord {
 struct RecordFilter {
     std::string kind;   // empty: every kind
     std::string event;  // empty: every event
+    std::string text;     // empty: any record; else its body, path or event contains these bytes
+    std::string version;  // empty: any; else the body's "gameVersion" or "GameVersion"
+    std::int64_t fromMs = 0;  // received at or after (Unix ms); 0: no bound
+    std::int64_t toMs = 0;    // received before (Unix ms); 0: no bound
 };
 
 struct StoreStats {
@@ -54,6 +58,8 @@ public:
     [[nodiscard]] std::vector<Record> Before(const RecordFilter& filter, std::int64_t beforeId, int limit);
     [[nodiscard]] std::optional<Record> Get(std::int64_t id);
     [[nodiscard]] StoreStats Stats();
+    // Every game version the stored records carry, sorted.
+    [[nodiscard]] std::vector<std::string> Versions();
 
 private:
     void Exec(const char* sql);

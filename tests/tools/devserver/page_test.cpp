@@ -23,8 +23,8 @@ TEST_F(DevServerPage, RecordValuesArriveEscaped) {
               200);
     ASSERT_EQ(Post("/event/%3Cscript%3Ealert(4)%3C/script%3E", "<b>not json</b>"), 404);
 
-    for (const std::string target : {"/", "/record/1", "/record/2", "/?kind=%3Cscript%3Ealert(5)%3C/script%3E",
-                                     "/?event=%3Cscript%3Ealert(1)%3C/script%3E"}) {
+    for (const std::string target : {"/records", "/record/1", "/record/2", "/records?kind=%3Cscript%3Ealert(5)%3C/script%3E",
+                                     "/records?event=%3Cscript%3Ealert(1)%3C/script%3E"}) {
         auto res = Client().Get(target.c_str());
         ASSERT_TRUE(res) << target;
         ASSERT_EQ(res->status, 200) << target;
@@ -38,7 +38,7 @@ TEST_F(DevServerPage, RecordValuesArriveEscaped) {
     EXPECT_NE(record.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
     EXPECT_NE(record.find("&quot;&#39;&amp;"), std::string::npos);
     EXPECT_NE(record.find("text/html&quot;&gt;&lt;script&gt;"), std::string::npos);
-    const std::string page = Client().Get("/?kind=%3Cscript%3Ealert(5)%3C/script%3E")->body;
+    const std::string page = Client().Get("/records?kind=%3Cscript%3Ealert(5)%3C/script%3E")->body;
     EXPECT_NE(page.find("&lt;script&gt;alert(5)"), std::string::npos);
 }
 
@@ -65,34 +65,34 @@ TEST_F(DevServerPage, ARecordShowsPrettyJsonInReceivedOrder) {
 TEST_F(DevServerPage, NewestFirstWithKindFilterAndPaging) {
     for (int i = 0; i < 5; ++i) ASSERT_EQ(Post(i % 2 ? "/log" : kBout, "{}"), 200);  // bouts 1,3,5; logs 2,4
 
-    const std::string all = Client().Get("/")->body;
+    const std::string all = Client().Get("/records")->body;
     for (int id = 5; id > 1; --id) {
         EXPECT_LT(Pos(all, "/record/" + std::to_string(id) + "\""), Pos(all, "/record/" + std::to_string(id - 1) + "\""));
     }
 
-    const std::string first = Client().Get("/?limit=2")->body;
+    const std::string first = Client().Get("/records?limit=2")->body;
     EXPECT_NE(first.find("/record/5\""), std::string::npos);
     EXPECT_NE(first.find("/record/4\""), std::string::npos);
     EXPECT_EQ(first.find("/record/3\""), std::string::npos);
     EXPECT_NE(first.find("before=4"), std::string::npos);  // link to older
     EXPECT_EQ(first.find("after="), std::string::npos);    // nothing newer
 
-    const std::string older = Client().Get("/?limit=2&before=4")->body;
+    const std::string older = Client().Get("/records?limit=2&before=4")->body;
     EXPECT_NE(older.find("/record/3\""), std::string::npos);
     EXPECT_NE(older.find("/record/2\""), std::string::npos);
     EXPECT_EQ(older.find("/record/4\""), std::string::npos);
     EXPECT_NE(older.find("after=3"), std::string::npos);
 
-    const std::string newer = Client().Get("/?limit=2&after=3")->body;
+    const std::string newer = Client().Get("/records?limit=2&after=3")->body;
     EXPECT_NE(newer.find("/record/5\""), std::string::npos);
     EXPECT_NE(newer.find("/record/4\""), std::string::npos);
     EXPECT_EQ(newer.find("/record/3\""), std::string::npos);
 
-    const std::string bouts = Client().Get("/?kind=bout")->body;
+    const std::string bouts = Client().Get("/records?kind=bout")->body;
     for (int id : {1, 3, 5}) EXPECT_NE(bouts.find("/record/" + std::to_string(id) + "\""), std::string::npos);
     for (int id : {2, 4}) EXPECT_EQ(bouts.find("/record/" + std::to_string(id) + "\""), std::string::npos);
 
-    EXPECT_EQ(Client().Get("/?limit=abc")->status, 400);
+    EXPECT_EQ(Client().Get("/records?limit=abc")->status, 400);
 }
 
 TEST(DevServerPageText, PreviewKeepsUtf8WholeAndDropsControlCharacters) {
