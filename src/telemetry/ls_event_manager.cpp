@@ -14,6 +14,7 @@
 #include "platform/services/settings.h"
 #include "platform/sim/simulation.h"
 #include "telemetry/record_text.h"
+#include "platform/core/json_limits.h"
 
 namespace {
 
@@ -136,8 +137,8 @@ void LSEventManager::OnIpReply(const sk::HttpResponse& response) {
         deviceInfo.countryCode = PrefString("countryCode");
         return;
     }
-    nlohmann::json j = nlohmann::json::parse(response.body, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
+    nlohmann::json j;
+    if (std::string why; !sk::ParseJsonLimited(response.body, j, why) || !j.is_object()) {
         sk::LogInfo("LSEventManager: get Parse failed: reply is not a JSON object");
         return;
     }

@@ -8,6 +8,7 @@
 #include "telemetry/ls_event_manager.h"
 #include "telemetry/record_text.h"
 #include "telemetry/telemetry_hooks.h"
+#include "platform/core/json_limits.h"
 
 namespace {
 
@@ -66,8 +67,8 @@ std::string BuildFindObject(const std::vector<LevelItemFact>& items, int group) 
 }
 
 std::string RedactRecordForLog(const std::string& json) {
-    Json j = Json::parse(json, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return json;
+    Json j;
+    if (std::string why; !sk::ParseJsonLimited(json, j, why) || !j.is_object()) return json;
     if (j.contains("deviceNo")) j["deviceNo"] = "***";
     return Dump(j);
 }

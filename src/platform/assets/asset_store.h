@@ -49,6 +49,7 @@ struct AssetStoreOptions {
     size_t maxJsonBytes = 8u << 20;
     int maxJsonDepth = 64;              // nesting of arrays and objects
     int maxImageSide = 8192;            // pixels, either dimension
+    size_t maxImagePixels = 16u << 20;  // width x height; the widest level picture has 6.1 Mi
 };
 
 class AssetStore {
