@@ -55,8 +55,12 @@ private:
     sqlite3_stmt* stmt = nullptr;
 };
 
-constexpr const char* kColumns =
-    "id, received_ms, received_at, path, kind, event, remote, content_type, body, is_json";
+// `body` stands for the whole body (one record) or its first kListedBodyBytes (listings).
+std::string Columns(bool cutBody) {
+    return std::string("id, received_ms, received_at, path, kind, event, remote, content_type, ") +
+           (cutBody ? "substr(body, 1, " + std::to_string(kListedBodyBytes) + ")" : std::string("body")) +
+           ", is_json, length(body)";
+}
 
 Record ReadRecord(const Statement& row) {
     Record r;
@@ -70,6 +74,7 @@ Record ReadRecord(const Statement& row) {
     r.contentType = row.Text(7);
     r.body = row.Text(8);
     r.isJson = row.Int(9) != 0;
+    r.bodyBytes = row.Int(10);
     return r;
 }
 
@@ -165,7 +170,7 @@ std::vector<Record> RecordStore::Select(const std::string& where, const RecordFi
                                         int limit) {
     std::lock_guard lock(mutex);
     // Empty filter values match everything, so one statement serves every combination.
-    Statement select(db, std::string("SELECT ") + kColumns +
+    Statement select(db, "SELECT " + Columns(true) +
                              " FROM records WHERE (?1 = '' OR kind = ?1) AND (?2 = '' OR event = ?2) AND " + where);
     select.Bind(1, filter.kind);
     select.Bind(2, filter.event);
@@ -186,7 +191,7 @@ std::vector<Record> RecordStore::Before(const RecordFilter& filter, std::int64_t
 
 std::optional<Record> RecordStore::Get(std::int64_t id) {
     std::lock_guard lock(mutex);
-    Statement select(db, std::string("SELECT ") + kColumns + " FROM records WHERE id = ?");
+    Statement select(db, "SELECT " + Columns(false) + " FROM records WHERE id = ?");
     select.Bind(1, id);
     if (!select.Step()) return std::nullopt;
     return ReadRecord(select);
