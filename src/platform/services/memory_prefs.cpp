@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/log.h"
+
 namespace sk {
 
 const char* PrefTypeName(PrefType type) {
@@ -24,6 +26,19 @@ std::string PrefsToJson(IPrefs& prefs) {
     }
     // Invalid UTF-8 in a stored string is replaced rather than aborting the dump.
     return out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+int ClampStoredInt(std::string_view key, int64_t stored) {
+    if (stored >= INT32_MIN && stored <= INT32_MAX) return static_cast<int>(stored);
+    const int clamped = stored < 0 ? INT32_MIN : INT32_MAX;
+    LogError("Preferences: \"" + std::string(key) + "\" holds " + std::to_string(stored) +
+             ", outside the int range; read as " + std::to_string(clamped));
+    return clamped;
+}
+
+bool MemoryPrefs::Transaction(std::function<void()> writes) {
+    if (writes) writes();
+    return true;
 }
 
 int MemoryPrefs::GetInt(std::string_view key, int defaultValue) {
