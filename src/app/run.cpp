@@ -7,6 +7,7 @@
 
 #include "app/app_services.h"
 #include "app/game_setup.h"
+#include "app/save_notice.h"
 #include "telemetry/log_manager.h"
 #include "autoplay/auto_player.h"
 #include "platform/assets/asset_loader.h"
@@ -63,6 +64,17 @@ void HookServices(Engine& engine, AppServices& svc) {
         svc.store->Pump();
         svc.sdk->Pump(dt);
     });
+    // Values the store could not write wait in memory; every few seconds they are tried
+    // again (space may have come back), and the player hears of a problem once.
+    if (SqlitePrefs* prefs = svc.sqlitePrefs) {
+        engine.AddFrameHook([prefs, &engine, sinceRetry = 0.0f](float dt) mutable {
+            if ((sinceRetry += dt) >= 2.0f) {
+                sinceRetry = 0;
+                (void)prefs->RetryPending();
+            }
+            if (SaveProblem p = prefs->TakeNotice(); p != SaveProblem::None) ShowSaveNotice(engine, p);
+        });
+    }
 }
 
 AutoPlayer::Config PlayerConfig(const Options& o) {
