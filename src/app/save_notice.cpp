@@ -1,6 +1,7 @@
 #include "app/save_notice.h"
 
 #include "i18n/localization.h"
+#include "i18n/string_keys.h"
 #include "platform/engine/engine.h"
 #include "platform/scene/component.h"
 #include "platform/scene/graphics.h"
@@ -25,8 +26,8 @@ public:
 
 std::string SaveNoticeKey(SaveProblem problem) {
     switch (problem) {
-        case SaveProblem::ReadOnly: return "save_readonly";
-        case SaveProblem::Failing: return "save_failed";
+        case SaveProblem::ReadOnly: return std::string(kKeySaveReadOnly);
+        case SaveProblem::Failing: return std::string(kKeySaveFailed);
         case SaveProblem::None: break;
     }
     return {};
