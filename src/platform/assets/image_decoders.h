@@ -3,7 +3,8 @@
 // header first, refuses sides and pixel counts past the given limits before any pixel
 // memory exists, and then decodes straight into `rgba` (width * height * 4 bytes, rows
 // top to bottom, straight alpha). Errors are set and false returned for anything the
-// library refuses or warns about; neither reader prints to the console.
+// library refuses; a JPEG's corrupt-data warnings count as errors, a PNG's warnings (about
+// ancillary chunks it skips) do not. Neither reader prints to the console.
 #include <cstddef>
 #include <string>
 #include <string_view>
