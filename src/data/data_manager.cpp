@@ -51,7 +51,7 @@ std::string UnlockedLevelKey(int theme) { return "theme_" + std::to_string(theme
 static int ReadCount(std::string_view key) {
     const int v = ReadInt(key, 0);
     if (v >= 0) return v;
-    sk::LogError("DataManager: \"" + std::string(key) + "\" is " + std::to_string(v) + ", read as 0");
+    sk::ReportStoredValue(key, "is " + std::to_string(v) + ", below 0; read as 0");
     return 0;
 }
 

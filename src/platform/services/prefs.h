@@ -52,6 +52,9 @@ public:
 // Stored ints are 64-bit; one read back beyond the int range is clamped to it, with an
 // error line naming the key (a store edited by hand, or written by an overflowing count).
 [[nodiscard]] int ClampStoredInt(std::string_view key, int64_t stored);
+// The error line of a stored value that is not what its key holds ("\"coin\" holds text
+// ..."), once per key and run: a value read every frame gives one line, not thousands.
+void ReportStoredValue(std::string_view key, const std::string& what);
 
 // Every entry as one JSON object {"key": value, ...} ordered by key (for --dump-prefs);
 // floats are written so that they read back to the same float.

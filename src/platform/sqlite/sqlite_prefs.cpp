@@ -423,8 +423,8 @@ namespace {
 bool IsNumber(sqlite3_stmt* s, int col, std::string_view key) {
     const int t = sqlite3_column_type(s, col);
     if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) return true;
-    LogError("Preferences: \"" + std::string(key) + "\" holds " + (t == SQLITE_NULL ? "nothing" : "text") +
-             " where a number belongs; read as the default");
+    ReportStoredValue(key, std::string("holds ") + (t == SQLITE_NULL ? "nothing" : "text") +
+                               " where a number belongs; read as the default");
     return false;
 }
 }  // namespace

@@ -229,7 +229,7 @@ TEST_F(PrefsFailures, ATransactionKilledHalfWayLeavesNoneOfItsWrites) {
 }
 
 // Numbers as another program (or an overflowing count) may have left them.
-TEST_F(PrefsFailures, StoredNumbersOutsideTheIntRangeOrAsTextAreClampedOrDefaultedWithALine) {
+TEST_F(PrefsFailures, StoredNumbersOutsideTheIntRangeOrAsTextAreClampedOrDefaultedWithOneLine) {
     Store({{"seed", 1}});
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
@@ -256,6 +256,8 @@ TEST_F(PrefsFailures, StoredNumbersOutsideTheIntRangeOrAsTextAreClampedOrDefault
         ASSERT_EQ(errors_.size(), 1u) << c.key;
         EXPECT_NE(errors_[0].find(c.logged), std::string::npos) << errors_[0];
         EXPECT_NE(errors_[0].find(c.key), std::string::npos) << errors_[0];
+        EXPECT_EQ(prefs.GetInt(c.key, 7), c.value);
+        EXPECT_EQ(errors_.size(), 1u) << "one line per key, not one per read";
     }
 }
 
