@@ -34,6 +34,13 @@ for t in $targets; do
   log="$build/logs/$t.log"
   dict=()
   [ "$t" != fuzz_asset_image ] && dict=(-dict="$here/json.dict")
+  # Inputs as long as the faults each format needs: nesting that overflows a stack takes
+  # some 100 KB of brackets, a hostile picture a few KB, a geolocation reply long fields.
+  case "$t" in
+    fuzz_asset_image) max_len=65536 ;;
+    fuzz_strings|fuzz_geolocation) max_len=65536 ;;
+    *) max_len=262144 ;;
+  esac
   # FUZZ_RUNS: a fixed number of inputs from a fixed seed instead of a time, so a run
   # repeats exactly (what CI uses: a pass or a failure does not depend on machine speed).
   if [ -n "${FUZZ_RUNS:-}" ]; then
@@ -43,7 +50,7 @@ for t in $targets; do
     budget=(-max_total_time="$seconds")
     echo "== $t: $seconds s"
   fi
-  if "$build/$t" "${budget[@]}" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1 \
+  if "$build/$t" "${budget[@]}" -timeout=30 -rss_limit_mb=2560 -max_len="$max_len" -print_final_stats=1 \
       "${dict[@]}" -artifact_prefix="$artifacts" "$corpus" "$here/corpus/$t" >"$log" 2>&1; then
     grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1 || true
   else

@@ -18,6 +18,7 @@
 #include "platform/services/recording_audio.h"
 #include "platform/services/url_opener.h"
 #include "platform/sim/simulation.h"
+#include "platform/services/memory_prefs.h"
 #include "platform/sqlite/sqlite_outbox.h"
 #include "platform/sqlite/sqlite_prefs.h"
 
@@ -48,7 +49,28 @@ bool AppServices::OpenData(const Options& o, std::string& error) {
     std::optional<std::filesystem::path> dir = ResolveDataDir(o.dataDir, error);
     if (!dir) return false;
     dataDir = *dir;
-    prefs = std::make_unique<SqlitePrefs>(dataDir / "prefs.sqlite3");
+    const std::filesystem::path file = dataDir / "prefs.sqlite3";
+    if (o.dumpPrefs) {
+        // Only reads: a damaged store is reported, never moved aside or replaced. No store
+        // yet is an empty one.
+        std::error_code ec;
+        if (!std::filesystem::exists(file, ec)) {
+            prefs = std::make_unique<MemoryPrefs>();
+            return true;
+        }
+        auto inspected = std::make_unique<SqlitePrefs>(file, PrefsOpenMode::Inspect);
+        if (!inspected->OpenProblem().empty()) {
+            error = "cannot read the preference store " + file.string() + ": " + inspected->OpenProblem();
+            return false;
+        }
+        prefs = std::move(inspected);
+        return true;
+    }
+    // A second game on the same data would interleave its progress with this one's.
+    if (!lock.Acquire(dataDir, error)) return false;
+    auto store = std::make_unique<SqlitePrefs>(file);
+    sqlitePrefs = store.get();
+    prefs = std::move(store);
     return true;
 }
 

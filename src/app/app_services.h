@@ -6,10 +6,12 @@
 #include <string>
 
 #include "app/options.h"
+#include "platform/services/instance_lock.h"
 #include "platform/services/settings.h"
 
 namespace sk {
 class IPrefs;
+class SqlitePrefs;
 class CurlHttp;
 class AssetStore;
 class AssetLoader;
@@ -32,6 +34,8 @@ struct AppServices {
     std::filesystem::path dataDir;
     std::filesystem::path contentRoot;
     std::unique_ptr<IPrefs> prefs;
+    SqlitePrefs* sqlitePrefs = nullptr;  // the same store, for its save problems
+    InstanceLock lock;
     std::unique_ptr<CurlHttp> http;
     std::unique_ptr<AssetStore> store;
     std::unique_ptr<AssetLoader> loader;

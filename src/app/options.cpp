@@ -4,6 +4,10 @@
 #include <cmath>
 
 namespace sk::app {
+
+namespace {
+constexpr double kMaxSeconds = 30.0 * 24 * 3600;
+}  // namespace
 namespace {
 
 bool ToInt(const std::string& s, int64_t& v) {
@@ -74,7 +78,11 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
             o.frames = n;
         } else if (a == "--seconds") {
             if (!value(v)) return false;
-            if (!ToDouble(v, d) || d <= 0) return error = "--seconds needs a positive number, not \"" + v + "\"", false;
+            // Thirty days of game time; far past it the frame count is no longer a number.
+            if (!ToDouble(v, d) || !(d > 0 && d <= kMaxSeconds))
+                return error = "--seconds needs a positive number of at most " + std::to_string(static_cast<int>(kMaxSeconds)) +
+                               ", not \"" + v + "\"",
+                       false;
             o.seconds = d;
         } else if (a == "--seed") {
             if (!value(v)) return false;

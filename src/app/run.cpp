@@ -8,6 +8,7 @@
 
 #include "app/app_services.h"
 #include "app/game_setup.h"
+#include "app/save_notice.h"
 #include "autoplay/auto_player.h"
 #include "platform/assets/asset_loader.h"
 #include "platform/assets/asset_store.h"
@@ -89,6 +90,17 @@ void HookServices(Engine& engine, AppServices& svc) {
             if (svc.audio) svc.audio->SetPaused(covered);
         }
     });
+    // Values the store could not write wait in memory; every few seconds they are tried
+    // again (space may have come back), and the player hears of a problem once.
+    if (SqlitePrefs* prefs = svc.sqlitePrefs) {
+        engine.AddFrameHook([prefs, &engine, sinceRetry = 0.0f](float dt) mutable {
+            if ((sinceRetry += dt) >= 2.0f) {
+                sinceRetry = 0;
+                (void)prefs->RetryPending();
+            }
+            if (SaveProblem p = prefs->TakeNotice(); p != SaveProblem::None) ShowSaveNotice(engine, p);
+        });
+    }
 }
 
 AutoPlayer::Config PlayerConfig(const Options& o) {

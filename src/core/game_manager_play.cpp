@@ -52,10 +52,14 @@ void GameManager::Revive() {
 }
 
 void GameManager::Win() {
-    ClearGameSave();
-    gameState = GameState::GAME_WIN;
-    DataManager::SetUnlockedLevel(currentTheme, currentLevel + 1);
-    StartRoutine(ShowWin());
+    // What a win stores (the level's save cleared, the next level unlocked, the completed
+    // count, written as ShowWin starts) is one unit: a kill cannot leave half of it.
+    DataManager::Transaction([this] {
+        ClearGameSave();
+        gameState = GameState::GAME_WIN;
+        DataManager::SetUnlockedLevel(currentTheme, currentLevel + 1);
+        StartRoutine(ShowWin());
+    });
     calls::LevelCompleteEvent();
     calls::MenuEvent("游戏结束", "游戏大关完成");
     calls::GameSuccessLog();

@@ -1,6 +1,8 @@
 #include "data/data_manager.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/core/clock.h"
@@ -44,13 +46,35 @@ std::string UnlockedLevelKey(int theme) { return "theme_" + std::to_string(theme
 
 }  // namespace
 
-int DataManager::GetCoin() { return ReadInt("coin", 0); }
+// Counts below zero cannot be earned; one read so (a store edited by hand, an old overflow)
+// is taken as 0, with a line saying so.
+static int ReadCount(std::string_view key) {
+    const int v = ReadInt(key, 0);
+    if (v >= 0) return v;
+    sk::ReportStoredValue(key, "is " + std::to_string(v) + ", below 0; read as 0");
+    return 0;
+}
+
+int DataManager::GetCoin() { return ReadCount("coin"); }
 void DataManager::SetCoin(int coin) { WriteInt("coin", coin); }
-int DataManager::GetStar() { return ReadInt("star", 0); }
+int DataManager::AddCoin(int delta) {
+    const long long sum = static_cast<long long>(GetCoin()) + delta;
+    const int now = static_cast<int>(std::clamp<long long>(sum, 0, INT32_MAX));
+    SetCoin(now);
+    return now;
+}
+void DataManager::Transaction(const std::function<void()>& writes) {
+    if (sk::IPrefs* p = Prefs()) {
+        (void)p->Transaction(writes);  // a failure is the store's to log and to keep in memory
+        return;
+    }
+    writes();
+}
+int DataManager::GetStar() { return ReadCount("star"); }
 void DataManager::SetStar(int star) { WriteInt("star", star); }
-int DataManager::GetBoxOpenCount() { return ReadInt("boxOpenedCount", 0); }
+int DataManager::GetBoxOpenCount() { return ReadCount("boxOpenedCount"); }
 void DataManager::SetBoxOpenCount(int boxOpenedCount) { WriteInt("boxOpenedCount", boxOpenedCount); }
-int DataManager::GetCompleteCount() { return ReadInt("completeCount", 0); }
+int DataManager::GetCompleteCount() { return ReadCount("completeCount"); }
 void DataManager::SetCompleteCount(int completeCount) { WriteInt("completeCount", completeCount); }
 
 int DataManager::GetUnlockedLevel(int theme) { return ReadInt(UnlockedLevelKey(theme), 1); }

@@ -5,6 +5,8 @@
 // default and every write is dropped with an error line.
 #include <string>
 
+#include <functional>
+
 #include "data/language_code.h"
 
 class DataManager {
@@ -13,6 +15,11 @@ public:
 
     [[nodiscard]] static int GetCoin();
     static void SetCoin(int coin);
+    // Adds (or takes, when negative) coins, saturating at 0 and the int maximum; returns
+    // the new balance. Every reward goes through here.
+    static int AddCoin(int delta);
+    // Runs the writes of one game event (a win, a box opening) as one unit of the store.
+    static void Transaction(const std::function<void()>& writes);
     [[nodiscard]] static int GetStar();
     static void SetStar(int star);
     [[nodiscard]] static int GetBoxOpenCount();

@@ -11,6 +11,7 @@
 #include "i18n/local_target.h"
 #include "platform/core/log.h"
 #include "platform/scene/node.h"
+#include "platform/core/json_limits.h"
 
 namespace {
 
@@ -146,9 +147,9 @@ void Localization::Reset() {
 
 std::optional<Language> Localization::ParseLanguage(std::string_view text, std::string& error) {
     error.clear();
-    nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (doc.is_discarded()) {
-        error = "not valid JSON";
+    nlohmann::json doc;
+    if (std::string why; !sk::ParseJsonLimited(text, doc, why)) {
+        error = "not valid JSON: " + why;
         return std::nullopt;
     }
     if (!doc.is_object()) {

@@ -23,13 +23,16 @@ inline constexpr std::string_view kKeyRateHolderLow = "rate_2_holder_1";
 inline constexpr std::string_view kKeyRateHolderHigh = "rate_2_holder_2";
 // The game language reported at login.
 inline constexpr std::string_view kKeyLanguageId = "Id:key";
+// The notice that progress cannot be saved (a read-only store; a full disk or failing writes).
+inline constexpr std::string_view kKeySaveReadOnly = "save_readonly";
+inline constexpr std::string_view kKeySaveFailed = "save_failed";
 
 // Every key code looks up, theme names of the shipped catalogue included.
-inline constexpr std::array<std::string_view, 13> kCodeStringKeys = {
+inline constexpr std::array<std::string_view, 15> kCodeStringKeys = {
     kKeyIsLoading,      kKeyLevel,           kKeyHome,          kKeyClaim,
     kKeyGiftBoxContent, "theme_0",           kKeyRateTitleLow,  kKeyRateTitleHigh,
     kKeyRateContentLow, kKeyRateContentHigh, kKeyRateHolderLow, kKeyRateHolderHigh,
-    kKeyLanguageId,
+    kKeyLanguageId,     kKeySaveReadOnly,    kKeySaveFailed,
 };
 
 // Keys whose text must carry the number placeholder "xxxx".

@@ -1,5 +1,8 @@
 #include "rewards/dialog_box_open.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "ads/ads_manager.h"
 #include "core/level_hooks.h"
 #include "data/data_manager.h"
@@ -122,8 +125,7 @@ void DialogBoxOpen::OnNormalRewardPressed() {
     if (AudioManager* a = AudioManager::Instance()) a->PlayAudio(a->clipOpenGiftBox);
     isStop = true;
     const int old = DataManager::GetCoin();
-    DataManager::SetCoin(old + baseRewardCoin);
-    AsyncShowCoinFly(old, old + baseRewardCoin, 0);
+    AsyncShowCoinFly(old, DataManager::AddCoin(baseRewardCoin), 0);
     Hide(0.8f);
 }
 
@@ -159,8 +161,7 @@ void DialogBoxOpen::ResumeSweep() {
 void DialogBoxOpen::SendReward() {
     if (AudioManager* a = AudioManager::Instance()) a->PlayAudio(a->clipOpenGiftBox);
     const int old = DataManager::GetCoin();
-    const int now = old + claim * baseRewardCoin;
-    DataManager::SetCoin(now);
+    const int now = DataManager::AddCoin(static_cast<int>(std::clamp<long long>(1LL * claim * baseRewardCoin, 0, INT32_MAX)));
     AsyncShowCoinFly(old, now, 1.5f);
     Hide(2.3f);
 }

@@ -1,5 +1,6 @@
 #include "rewards/dialog_win.h"
 
+#include <cstdint>
 #include <string>
 
 #include "core/game_manager.h"
@@ -254,7 +255,7 @@ void DialogWin::Progress() {
     const int s = DataManager::GetStar();
     const int k = DataManager::GetBoxOpenCount();
     const int need = NeedStars(k);
-    const int t = s + 1;
+    const int t = s < INT32_MAX ? s + 1 : s;
     if (BoxProgress* p = boxProgress.get()) p->SetProgress(s, t, need, 1);
     if (sk::CanvasGroup* g = PlayGroup()) g->alpha = 0;
     if (sk::Button* b = btnPlay.get()) b->node()->SetActive(t < need);
@@ -262,8 +263,11 @@ void DialogWin::Progress() {
         DataManager::SetStar(t);
         return;
     }
-    DataManager::SetStar(0);
-    DataManager::SetBoxOpenCount(k + 1);
+    // The star count and the box count change together or not at all.
+    DataManager::Transaction([k] {
+        DataManager::SetStar(0);
+        DataManager::SetBoxOpenCount(k < INT32_MAX ? k + 1 : k);
+    });
     sk::Ref<sk::Animator> anim = animator;
     sk::DelayedCall(this, 1.0f, [anim] {
         if (sk::Animator* a = anim.get()) {

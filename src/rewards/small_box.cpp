@@ -132,12 +132,12 @@ void SmallBox::Claim(int coinNum) {
 
 void SmallBox::AddCoin(int coinNum) {
     const int old = DataManager::GetCoin();
-    DataManager::SetCoin(old + coinNum);
+    const int now = DataManager::AddCoin(coinNum);
     auto nextStage = [] {
         if (GameMenu* menu = GameMenu::Instance()) menu->CreateStateIcons(true);
     };
     if (CoinFly* fly = CoinFly::Instance())
-        fly->Show(old, old + coinNum, node()->position(), nextStage);
+        fly->Show(old, now, node()->position(), nextStage);
     else
         nextStage();
     if (GameManager* gm = GameManager::Instance()) gm->OnSmallBoxClose();

@@ -14,6 +14,7 @@
 #include "platform/services/settings.h"
 #include "platform/sim/simulation.h"
 #include "telemetry/record_text.h"
+#include "platform/core/json_limits.h"
 
 namespace {
 
@@ -41,11 +42,26 @@ void SetPrefString(const char* key, const std::string& v) {
     if (Prefs()) (void)Prefs()->SetString(key, v);
 }
 
+// Longest geolocation value kept, stored and sent with every record (bytes; real names
+// and addresses are far shorter). A longer one is cut at a character boundary.
+constexpr size_t kMaxGeoFieldBytes = 128;
+
+std::string CapGeoField(std::string v) {
+    if (v.size() <= kMaxGeoFieldBytes) return v;
+    size_t n = kMaxGeoFieldBytes;
+    while (n > 0 && (static_cast<unsigned char>(v[n]) & 0xC0) == 0x80) --n;
+    v.resize(n);
+    return v;
+}
+
 // A member of the geolocation reply as text; absent or not text gives empty text.
 std::string Member(const nlohmann::json& j, const char* name) {
     auto it = j.find(name);
-    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+    return it != j.end() && it->is_string() ? CapGeoField(it->get<std::string>()) : std::string();
 }
+
+// Stored by an older version, which kept the reply's values whole.
+std::string GeoPref(const char* key) { return CapGeoField(PrefString(key)); }
 
 }  // namespace
 
@@ -130,14 +146,14 @@ void LSEventManager::GetIp() {
 
 void LSEventManager::OnIpReply(const sk::HttpResponse& response) {
     if (!response.Ok()) {
-        deviceInfo.area = PrefString("area");
-        deviceInfo.city = PrefString("city");
-        deviceInfo.country = PrefString("country");
-        deviceInfo.countryCode = PrefString("countryCode");
+        deviceInfo.area = GeoPref("area");
+        deviceInfo.city = GeoPref("city");
+        deviceInfo.country = GeoPref("country");
+        deviceInfo.countryCode = GeoPref("countryCode");
         return;
     }
-    nlohmann::json j = nlohmann::json::parse(response.body, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
+    nlohmann::json j;
+    if (std::string why; !sk::ParseJsonLimited(response.body, j, why) || !j.is_object()) {
         sk::LogInfo("LSEventManager: get Parse failed: reply is not a JSON object");
         return;
     }
@@ -269,7 +285,7 @@ void LSEventManager::LogPost(const std::string& url, const std::string& json) {
 }
 
 void LSEventManager::LogPostOutcome(bool ok, const std::string& bodyOrError) {
-    sk::LogInfo((ok ? "DoPost:success :" : "DoPost:failed with error:") + bodyOrError);
+    sk::LogInfo(ok ? "DoPost:success :" + RedactRecordForLog(bodyOrError) : "DoPost:failed with error:" + bodyOrError);
 }
 
 void LSEventManager::DoPost(const std::string& url, const std::string& json,

@@ -9,6 +9,7 @@
 #include "telemetry/ls_event_manager.h"
 #include "telemetry/record_text.h"
 #include "telemetry/telemetry_hooks.h"
+#include "platform/core/json_limits.h"
 
 namespace {
 
@@ -67,8 +68,17 @@ std::string BuildFindObject(const std::vector<LevelItemFact>& items, int group) 
 }
 
 std::string RedactRecordForLog(const std::string& json) {
-    Json j = Json::parse(json, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return json;
+    // A log line holds a small record whole; a larger one (a reply or a record grown from
+    // hostile values) only by its size and kind, so the log cannot grow with it.
+    constexpr size_t kMaxLoggedBytes = 2048;
+    if (json.size() > kMaxLoggedBytes) {
+        Json j;
+        std::string why, kind = "not JSON";
+        if (sk::ParseJsonLimited(json, j, why)) kind = j.type_name();
+        return "(" + std::to_string(json.size()) + " bytes, " + kind + ")";
+    }
+    Json j;
+    if (std::string why; !sk::ParseJsonLimited(json, j, why) || !j.is_object()) return json;
     if (j.contains("deviceNo")) j["deviceNo"] = "***";
     return Dump(j);
 }

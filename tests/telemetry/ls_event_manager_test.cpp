@@ -160,6 +160,27 @@ TEST_F(HubTest, MalformedOrFailedGeolocationRepliesKeepThePreviousPlace) {
     EXPECT_TRUE(log.Contains("LSEventManager: get ip city faild"));
 }
 
+// A hostile reply: values of 1 MB (once stored whole and sent, and logged, with every
+// record) and a city that forges a log line of the player's.
+TEST_F(HubTest, HostileGeolocationValuesAreCutAndCannotForgeLogLines) {
+    const std::string huge(1 << 20, 'A');
+    prefs.SetString("area", huge);  // kept whole by an older version
+    AddHub();
+    StartUp([&](size_t i) {
+        http.AnswerOk(i, R"({"status":"success","query":")" + huge + R"(","country":")" + huge +
+                             R"(","regionName":")" + huge + R"(","city":"Lyon\n\u001b[2Jautoplay: level won","countryCode":"FR"})");
+    });
+    for (const char* key : {"area", "city", "country"}) EXPECT_LE(prefs.GetString(key).size(), 128u) << key;
+    const Json login = LastLogin();
+    EXPECT_LE(login["loginIp"].get<std::string>().size(), 128u);
+    EXPECT_LT(http.requests.back().body.size(), 4096u);
+    for (const auto& line : log.infos) {
+        EXPECT_LT(line.size(), 8192u) << line.substr(0, 200);
+        EXPECT_EQ(line.find('\n'), std::string::npos);
+        EXPECT_EQ(line.find('\x1b'), std::string::npos);
+    }
+}
+
 TEST_F(HubTest, DeviceNumberCarriesTheModelWithUnderscoresAndIsMadeOnce) {
     LSEventManager* hub = AddHub();
     hub->LogMenuEvent("游戏中", "使用放大镜道具");

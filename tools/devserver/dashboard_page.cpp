@@ -256,8 +256,7 @@ std::string DifficultySection(const Json& f) {
     out += "<p class=\"note\">Time to win: from the level-start event of the winning run to the win event (whole "
            "seconds, the game's clock). Misses per find: game-log taps that missed per tap that found an item. "
            "Hints: magnifier events; \"by video\" is inferred from the game log (a rewarded video during play followed "
-           "by taps in the same group), the rest were paid with coins. Hearts at win: the won bout of the last group. "
-           "The game log drops records when its server lags, so finds and misses are a sample; their ratio holds."
+           "by taps in the same group), the rest were paid with coins. Hearts at win: the won bout of the last group."
            "</p></div></div></section>";
     return out;
 }

@@ -19,7 +19,9 @@
 #include "dashboard.h"
 #include "html_page.h"
 #include "record_kind.h"
+#include "platform/core/json_limits.h"
 #include "record_store.h"
+#include "request_guard.h"
 
 namespace sk::devserver {
 
@@ -33,6 +35,14 @@ constexpr int kPageDefaultLimit = 50;
 constexpr int kPageMaxLimit = 500;
 // Seconds an idle keep-alive connection may hold up a stop.
 constexpr time_t kKeepAliveSeconds = 1;
+// A client that sends or reads nothing for this long loses its connection.
+constexpr time_t kReadTimeoutSeconds = 5;
+constexpr time_t kWriteTimeoutSeconds = 5;
+// Workers, each serving one connection at a time: well past what the game opens, so that
+// clients that drip their headers (or never finish them) cannot take them all.
+constexpr size_t kWorkers = 64;
+// A listing stops adding records once their bodies pass this many bytes in all.
+constexpr std::int64_t kListingBodyBudget = 4 << 20;
 
 [[nodiscard]] std::int64_t NowMillis() {
     using namespace std::chrono;
@@ -104,8 +114,17 @@ void SendHtml(httplib::Response& res, int status, std::string html) {
     json["contentType"] = r.contentType;
     json["isJson"] = r.isJson;
     json["body"] = r.body;
-    json["json"] = r.isJson ? Json::parse(r.body, nullptr, false) : Json(nullptr);
-    if (json["json"].is_discarded()) json["json"] = nullptr;
+    json["bodyBytes"] = r.bodyBytes;
+    // Listings hold the first part of a long body; the record's own address has it whole.
+    const bool cut = static_cast<std::int64_t>(r.body.size()) < r.bodyBytes;
+    if (cut) {
+        json["bodyTruncated"] = true;
+        json["href"] = "/api/records/" + std::to_string(r.id);
+    }
+    // A record stored before bodies were depth-checked is shown as text only.
+    Json parsed;
+    std::string why;
+    json["json"] = r.isJson && !cut && ParseJsonLimited(r.body, parsed, why) ? std::move(parsed) : Json(nullptr);
     return json;
 }
 
@@ -149,8 +168,16 @@ struct DevServer::Impl {
 };
 
 void DevServer::Impl::Install() {
+    server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     server.set_payload_max_length(options.maxBodyBytes);
     server.set_keep_alive_timeout(kKeepAliveSeconds);
+    server.set_read_timeout(kReadTimeoutSeconds);
+    server.set_write_timeout(kWriteTimeoutSeconds);
+    server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        if (HostAllowed(req.get_header_value("Host"), options.host)) return httplib::Server::HandlerResponse::Unhandled;
+        SendError(res, 421, "this server answers only to its loopback names and address");
+        return httplib::Server::HandlerResponse::Handled;
+    });
     server.set_exception_handler([this](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
         std::string what = "unknown error";
         try {
@@ -213,9 +240,15 @@ void DevServer::Impl::PostRecord(const httplib::Request& req, httplib::Response&
     record.kind = KindOfPath(req.path);
     record.remote = req.remote_addr;
     record.contentType = req.get_header_value("Content-Type");
-    const Json parsed = Json::parse(body, nullptr, false);
+    Json parsed;
+    std::string why;
+    record.isJson = ParseJsonLimited(body, parsed, why);
+    // Stored, such a body would be walked (and the walk would overflow) whenever it is shown.
+    if (!record.isJson && why.starts_with("nesting")) {
+        SendError(res, 400, "body refused: " + why);
+        return;
+    }
     record.body = std::move(body);
-    record.isJson = !parsed.is_discarded();
     if (record.isJson) record.event = EventOf(record.kind, parsed);
 
     std::int64_t id = 0;
@@ -313,11 +346,17 @@ void DevServer::Impl::ApiRecords(const httplib::Request& req, httplib::Response&
     }
     const auto records = store.After(filter, after, limit);
     Json list = Json::array();
-    for (const auto& r : records) list.push_back(RecordJson(r));
+    std::int64_t bytes = 0, next = after;
+    for (const auto& r : records) {
+        if (!list.empty() && bytes + static_cast<std::int64_t>(r.body.size()) > kListingBodyBudget) break;
+        bytes += static_cast<std::int64_t>(r.body.size());
+        list.push_back(RecordJson(r));
+        next = r.id;
+    }
     Json reply;
     reply["records"] = std::move(list);
     // Pass back as `after` to read on from here.
-    reply["next"] = records.empty() ? after : records.back().id;
+    reply["next"] = next;
     SendJson(res, 200, reply);
 }
 

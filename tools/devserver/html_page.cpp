@@ -1,7 +1,9 @@
 #include "html_page.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/json_limits.h"
 #include "record_kind.h"
 
 namespace sk::devserver {
@@ -124,8 +126,10 @@ std::string Preview(std::string_view text, std::size_t maxBytes) {
 
 std::string PrettyBody(const Record& record) {
     if (record.isJson) {
-        const auto parsed = nlohmann::ordered_json::parse(record.body, nullptr, false);
-        if (!parsed.is_discarded()) return parsed.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        nlohmann::ordered_json parsed;
+        std::string why;
+        if (ParseJsonLimited(record.body, parsed, why))
+            return parsed.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     }
     return Preview(record.body, record.body.size());
 }
@@ -169,7 +173,7 @@ std::string RenderIndex(const IndexView& view) {
         out += "<tr><td><a href=\"/record/" + id + "\">" + id + "</a></td><td>" + HtmlEscape(r.receivedAt) +
                "</td><td>" + HtmlEscape(r.kind) + "</td><td>" + HtmlEscape(Preview(r.event, 60)) + "</td><td>" +
                HtmlEscape(r.remote) + "</td><td>" + HtmlEscape(Preview(r.path, 100)) + "</td><td>" +
-               std::to_string(r.body.size()) + "</td><td class=\"body\">" +
+               std::to_string(r.bodyBytes) + "</td><td class=\"body\">" +
                (r.isJson ? "" : "<span class=\"bad\">not JSON</span> ") + HtmlEscape(Preview(r.body, kPreviewBytes)) +
                "</td></tr>\n";
     }
@@ -204,7 +208,15 @@ std::string RenderRecord(const Record& r) {
     row("bytes", std::to_string(r.body.size()));
     out += "</table>\n";
     if (!r.isJson) out += "<p class=\"bad\">The body is not valid JSON; shown as received.</p>\n";
-    out += "<pre>" + HtmlEscape(PrettyBody(r)) + "</pre>\n";
+    // A page holds the first 256 KiB of a long body; the API has it whole.
+    constexpr size_t kShownBytes = 256 * 1024;
+    const std::string pretty = PrettyBody(r);
+    size_t shown = std::min(pretty.size(), kShownBytes);
+    while (shown < pretty.size() && shown > 0 && (static_cast<unsigned char>(pretty[shown]) & 0xC0) == 0x80) --shown;
+    out += "<pre>" + HtmlEscape(std::string_view(pretty).substr(0, shown)) + "</pre>\n";
+    if (pretty.size() > kShownBytes)
+        out += "<p>Cut at " + std::to_string(kShownBytes / 1024) + " KiB: <a href=\"/api/records/" + std::to_string(r.id) +
+               "\">the whole record</a>.</p>\n";
     out += kFoot;
     return out;
 }

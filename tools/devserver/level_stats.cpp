@@ -429,7 +429,7 @@ Json ComputeFigures(const std::vector<Record>& records) {
                              {"rank", Spread(item.rank)},
                              {"targeted", item.targeted}});
         }
-        // Wins from the event stream: the game log drops records when its server lags.
+        // Wins from the event stream, where each win is one menu event.
         const int wins = lv.wins;
         totalVideos += lv.videos;
         totalWins += wins;

@@ -48,7 +48,8 @@ ParseResult ParseArgs(const std::vector<std::string>& args) {
             result.error = "unexpected argument \"" + arg + "\"";
             return result;
         }
-        if (i + 1 >= args.size()) {
+        // "--host --port 1" must not listen on "--port": no value starts with "--".
+        if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
             result.error = arg + " needs a value";
             return result;
         }

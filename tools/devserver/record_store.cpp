@@ -55,8 +55,12 @@ private:
     sqlite3_stmt* stmt = nullptr;
 };
 
-constexpr const char* kColumns =
-    "id, received_ms, received_at, path, kind, event, remote, content_type, body, is_json";
+// `body` stands for the whole body (one record) or its first kListedBodyBytes (listings).
+std::string Columns(bool cutBody) {
+    return std::string("id, received_ms, received_at, path, kind, event, remote, content_type, ") +
+           (cutBody ? "substr(body, 1, " + std::to_string(kListedBodyBytes) + ")" : std::string("body")) +
+           ", is_json, length(body)";
+}
 
 // The game's version in a record: the event server's "gameVersion" or the game log's
 // "GameVersion"; read only from bodies SQLite also takes for JSON (CASE keeps it from parsing others).
@@ -76,6 +80,7 @@ Record ReadRecord(const Statement& row) {
     r.contentType = row.Text(7);
     r.body = row.Text(8);
     r.isJson = row.Int(9) != 0;
+    r.bodyBytes = row.Int(10);
     return r;
 }
 
@@ -171,7 +176,7 @@ std::vector<Record> RecordStore::Select(const std::string& where, const RecordFi
                                         int limit) {
     std::lock_guard lock(mutex);
     // Empty filter values match everything, so one statement serves every combination.
-    Statement select(db, std::string("SELECT ") + kColumns +
+    Statement select(db, "SELECT " + Columns(true) +
                              " FROM records WHERE (?1 = '' OR kind = ?1) AND (?2 = '' OR event = ?2)"
                              " AND (?5 = '' OR instr(CAST(body AS TEXT), ?5) > 0 OR instr(path, ?5) > 0"
                              " OR instr(event, ?5) > 0)"
@@ -200,7 +205,7 @@ std::vector<Record> RecordStore::Before(const RecordFilter& filter, std::int64_t
 
 std::optional<Record> RecordStore::Get(std::int64_t id) {
     std::lock_guard lock(mutex);
-    Statement select(db, std::string("SELECT ") + kColumns + " FROM records WHERE id = ?");
+    Statement select(db, "SELECT " + Columns(false) + " FROM records WHERE id = ?");
     select.Bind(1, id);
     if (!select.Step()) return std::nullopt;
     return ReadRecord(select);

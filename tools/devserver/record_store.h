@@ -23,8 +23,12 @@ struct NewRecord {
     bool isJson = false;
 };
 
+// Listings hold at most this much of each body (a record of 1 MiB is whole only on its own).
+inline constexpr std::int64_t kListedBodyBytes = 64 * 1024;
+
 struct Record : NewRecord {
     std::int64_t id = 0;
+    std::int64_t bodyBytes = 0;  // the whole body's size; `body` is cut to kListedBodyBytes in listings
     std::string receivedAt;  // UTC, "2024-05-01T12:00:00.123Z"
 };
 
@@ -52,7 +56,7 @@ public:
 
     // Returns the new record's id; throws std::runtime_error when it could not be stored.
     [[nodiscard]] std::int64_t Insert(const NewRecord& record);
-    // Records with id > afterId in arrival order.
+    // Records with id > afterId in arrival order (bodies cut, as in every listing).
     [[nodiscard]] std::vector<Record> After(const RecordFilter& filter, std::int64_t afterId, int limit);
     // Records with id < beforeId (0: from the newest), newest first.
     [[nodiscard]] std::vector<Record> Before(const RecordFilter& filter, std::int64_t beforeId, int limit);

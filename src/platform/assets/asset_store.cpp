@@ -179,7 +179,7 @@ struct AssetStore::Core {
         switch (job.kind) {
             case Kind::Bytes: job.resultBytes = std::make_shared<const std::string>(bytes); break;
             case Kind::Json: job.resultJson = DecodeJson(bytes, options.maxJsonBytes, options.maxJsonDepth, why); break;
-            case Kind::Image: job.resultImage = DecodeImage(bytes, options.maxImageSide, why); break;
+            case Kind::Image: job.resultImage = DecodeImage(bytes, options.maxImageSide, why, options.maxImagePixels); break;
         }
         if (!why.empty()) {
             job.error = why;

@@ -55,6 +55,7 @@ struct AssetStoreOptions {
     // frame completes in the next, as it does with a worker that is waited for. For tests and
     // headless runs, which step frames faster than a worker could be relied on to keep up.
     bool inThread = false;
+    size_t maxImagePixels = 16u << 20;  // width x height; the widest level picture has 6.1 Mi
 };
 
 class AssetStore {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/scene/graphics.h"
+#include "platform/core/json_limits.h"
 
 namespace sk {
 using nlohmann::json;
@@ -384,9 +385,9 @@ std::unique_ptr<Node> ReadPrefab(const json& doc, PrefabContext& ctx, std::strin
 }
 
 std::unique_ptr<Node> ParsePrefab(std::string_view text, PrefabContext& ctx, std::string& error) {
-    json doc = json::parse(text.begin(), text.end(), nullptr, false);
-    if (doc.is_discarded()) {
-        error = ctx.address + ": not valid JSON";
+    json doc;
+    if (std::string why; !ParseJsonLimited(text, doc, why)) {
+        error = ctx.address + ": not valid JSON: " + why;
         return nullptr;
     }
     return ReadPrefab(doc, ctx, error);

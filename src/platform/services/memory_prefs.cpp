@@ -1,6 +1,10 @@
 #include "platform/services/memory_prefs.h"
 
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
+
+#include "platform/core/log.h"
 
 namespace sk {
 
@@ -24,6 +28,29 @@ std::string PrefsToJson(IPrefs& prefs) {
     }
     // Invalid UTF-8 in a stored string is replaced rather than aborting the dump.
     return out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+void ReportStoredValue(std::string_view key, const std::string& what) {
+    static std::mutex mutex;
+    static std::set<std::string, std::less<>> reported;
+    {
+        std::lock_guard lock(mutex);
+        if (!reported.emplace(key).second) return;
+    }
+    LogError("Preferences: \"" + std::string(key) + "\" " + what);
+}
+
+int ClampStoredInt(std::string_view key, int64_t stored) {
+    if (stored >= INT32_MIN && stored <= INT32_MAX) return static_cast<int>(stored);
+    const int clamped = stored < 0 ? INT32_MIN : INT32_MAX;
+    ReportStoredValue(key, "holds " + std::to_string(stored) + ", outside the int range; read as " +
+                               std::to_string(clamped));
+    return clamped;
+}
+
+bool MemoryPrefs::Transaction(std::function<void()> writes) {
+    if (writes) writes();
+    return true;
 }
 
 int MemoryPrefs::GetInt(std::string_view key, int defaultValue) {

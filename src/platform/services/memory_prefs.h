@@ -19,6 +19,7 @@ public:
     bool DeleteKey(std::string_view key) override;
     bool DeleteAll() override;
     [[nodiscard]] std::vector<PrefEntry> AllEntries() override;
+    bool Transaction(std::function<void()> writes) override;
 
 private:
     std::map<std::string, PrefEntry, std::less<>> entries_;

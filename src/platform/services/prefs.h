@@ -1,5 +1,7 @@
 #pragma once
 // Key-value preference store of int, float and string values.
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +41,20 @@ public:
     virtual bool DeleteAll() = 0;
     // Every stored entry, ordered by key.
     [[nodiscard]] virtual std::vector<PrefEntry> AllEntries() = 0;
+
+    // Runs `writes` (sets and deletes on this store) as one unit: after a crash at any
+    // instant either all of them are stored or none. Calls may nest; the outermost one
+    // commits. False when the unit could not be stored (the values are then kept as a
+    // failed set keeps them, see the store).
+    virtual bool Transaction(std::function<void()> writes) = 0;
 };
+
+// Stored ints are 64-bit; one read back beyond the int range is clamped to it, with an
+// error line naming the key (a store edited by hand, or written by an overflowing count).
+[[nodiscard]] int ClampStoredInt(std::string_view key, int64_t stored);
+// The error line of a stored value that is not what its key holds ("\"coin\" holds text
+// ..."), once per key and run: a value read every frame gives one line, not thousands.
+void ReportStoredValue(std::string_view key, const std::string& what);
 
 // Every entry as one JSON object {"key": value, ...} ordered by key (for --dump-prefs);
 // floats are written so that they read back to the same float.

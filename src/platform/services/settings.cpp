@@ -1,8 +1,10 @@
 #include "platform/services/settings.h"
+#include "platform/core/json_limits.h"
 
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
+
+#include "platform/core/json_limits.h"
 
 namespace sk {
 namespace {
@@ -24,10 +26,8 @@ bool ReadString(const Json& v, std::string_view key, std::string& out, std::stri
 
 bool ParseSettings(std::string_view jsonText, Settings& settings, std::string& error) {
     Json doc;
-    try {
-        doc = Json::parse(jsonText.begin(), jsonText.end());
-    } catch (const Json::exception& e) {
-        error = std::string("settings: not valid JSON: ") + e.what();
+    if (std::string why; !ParseJsonLimited(jsonText, doc, why)) {
+        error = "settings: not valid JSON: " + why;
         return false;
     }
     if (!doc.is_object()) {
@@ -114,9 +114,16 @@ bool LoadSettingsFile(const std::string& path, Settings& settings, std::string& 
         error = "settings: cannot read " + path;
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!ParseSettings(text.str(), settings, error)) {
+    // Read up to one byte past the cap: the size a file reports proves nothing (a device or
+    // a pipe reports 0 and never ends).
+    std::string text(kMaxSettingsBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxSettingsBytes) {
+        error = "settings: " + path + " is larger than " + std::to_string(kMaxSettingsBytes >> 10) + " KiB";
+        return false;
+    }
+    if (!ParseSettings(text, settings, error)) {
         error = path + ": " + error;
         return false;
     }

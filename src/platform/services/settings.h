@@ -3,6 +3,7 @@
 // point at the development server on 127.0.0.1:8787 and carry placeholder identifiers;
 // a settings file (--settings FILE) may override any of them.
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,7 +58,10 @@ struct Settings {
 // key, a value of the wrong type or text that is not a JSON object is an error naming the
 // key. On error `settings` is left unchanged and `error` says why.
 [[nodiscard]] bool ParseSettings(std::string_view jsonText, Settings& settings, std::string& error);
-// Reads the file and parses it as above; a file that cannot be read is an error too.
+// A settings file holds a few dozen keys (a few KiB); anything past this is refused unread.
+inline constexpr size_t kMaxSettingsBytes = 1u << 20;
+// Reads the file and parses it as above; a file that cannot be read or is larger than
+// kMaxSettingsBytes is an error too.
 [[nodiscard]] bool LoadSettingsFile(const std::string& path, Settings& settings, std::string& error);
 
 // Every secret value (SDK key, ad unit, bidding and attribution identifiers and tokens),

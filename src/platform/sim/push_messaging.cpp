@@ -10,6 +10,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/core/json_limits.h"
 
 namespace sk::sim {
 namespace fs = std::filesystem;
@@ -40,9 +41,9 @@ bool ValidToken(const std::string& t) {
 }  // namespace
 
 std::optional<PushMessage> ParsePushMessage(std::string_view jsonText, std::string& error) {
-    json root = json::parse(jsonText.begin(), jsonText.end(), nullptr, /*allow_exceptions=*/false);
-    if (root.is_discarded()) {
-        error = "not valid JSON";
+    json root;
+    if (std::string why; !ParseJsonLimited(jsonText, root, why)) {
+        error = "not valid JSON: " + why;
         return std::nullopt;
     }
     if (!root.is_object()) {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/sim/analytics_types.h"
+#include "platform/core/json_limits.h"
 
 namespace sk::sim {
 namespace {
@@ -141,9 +142,9 @@ bool ApplyKey(const std::string& key, const json& v, SimSettings& s, std::string
 }  // namespace
 
 bool ParseSimSettings(std::string_view jsonText, SimSettings& settings, std::string& error) {
-    json root = json::parse(jsonText.begin(), jsonText.end(), nullptr, /*allow_exceptions=*/false);
-    if (root.is_discarded()) {
-        error = "sim: not valid JSON";
+    json root;
+    if (std::string why; !ParseJsonLimited(jsonText, root, why)) {
+        error = "sim: not valid JSON: " + why;
         return false;
     }
     if (!root.is_object()) {

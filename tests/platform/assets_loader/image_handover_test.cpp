@@ -1,5 +1,4 @@
 #include <stb/stb_image_write.h>
-#include <stb_image.h>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <sstream>
 
 #include "platform/assets/asset_loader.h"
+#include "platform/assets/asset_store_decode.h"
 #include "platform/assets/asset_store.h"
 #include "platform/scene/texture.h"
 
@@ -77,14 +77,11 @@ TEST(ImageHandover, TextureHoldsExactlyTheDecodedPixels) {
                            : stbi_write_png(file.c_str(), c.w, c.h, c.channels, px.data(), c.w * c.channels));
         std::vector<uint8_t> expected = ToRgba(px, c.channels);
         if (c.jpeg) {
-            // Lossy: the reference is the reader's own output, decoded the plain way.
-            const std::string bytes = ReadAll(file);
-            int w = 0, h = 0, n = 0;
-            stbi_uc* ref = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                                 static_cast<int>(bytes.size()), &w, &h, &n, 4);
-            ASSERT_NE(ref, nullptr);
-            expected.assign(ref, ref + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-            stbi_image_free(ref);
+            // Lossy: the reference is the reader's own output, decoded straight from the bytes.
+            std::string why;
+            const auto ref = asset_store_detail::DecodeImage(ReadAll(file), 8192, why);
+            ASSERT_TRUE(ref) << why;
+            expected = ref->rgba;
         }
 
         std::optional<AssetImageResult> got;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <thread>
 
+#include "jpeg_samples.h"
 #include "platform/assets/asset_store.h"
 #include "platform/assets/asset_store_json.h"
 #include "platform/core/log.h"
@@ -56,6 +57,10 @@ protected:
         WriteFile(root / "Resources/big.prefab", "[\"" + std::string((8u << 20), 'x') + "\"]");
         WriteFile(root / "UI/dot.png", test::EncodePng(3, 2, 0x11223344));
         WriteFile(root / "UI/huge.png", PngHeader(9000, 16));
+        // Within the side limit, but 64 Mi pixels (256 MiB decoded) is more than any level uses.
+        WriteFile(root / "UI/budget.png", PngHeader(8192, 8192));
+        // Cut in the middle of its scan: decoding would make up the missing rows.
+        WriteFile(root / "UI/cut.jpg", std::string(reinterpret_cast<const char*>(kJpeg16x8), kJpeg16x8Size - 40));
         WriteFile(root / "UI/broken.png", test::EncodePng(64, 64, 0x55667788).substr(0, 90));
         WriteFile(root / "UI/notes.png", "just some text");
         WriteFile(root / "Audio/x.wav", std::string("RIFF\0\0\0\0WAVE", 12));
@@ -188,6 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"Resources/missing.prefab", false, "not found"},
                       BadFile{"Resources", false, "not a file"},
                       BadFile{"UI/huge.png", true, "9000 x 16 pixels exceeds the limit of 8192 x 8192"},
+                      BadFile{"UI/budget.png", true, "8192 x 8192 pixels exceeds the budget of 16777216 pixels"},
+                      BadFile{"UI/cut.jpg", true, "corrupt image"},
                       BadFile{"UI/broken.png", true, "corrupt image"},
                       BadFile{"UI/notes.png", true, "not a readable image"}));
 

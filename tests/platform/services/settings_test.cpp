@@ -85,6 +85,34 @@ TEST(Settings, LoadingAFileReportsItsName) {
     EXPECT_NE(error.find("\"debug\""), std::string::npos);
 }
 
+// Hostile files: a nested sim object once overflowed the stack when it was written back out,
+// a device file was read until memory ran out, a cut file quoted the secret it was cut in.
+TEST(Settings, HostileFilesAreRefusedWithoutEchoingThem) {
+    test::TempDir dir;
+    const std::string deep = R"({"sim": )" + std::string(70000, '[') + std::string(70000, ']') + "}";
+    std::ofstream(dir.Path() / "deep.json") << deep;
+    std::ofstream(dir.Path() / "big.json") << R"({"contentUrl": ")" << std::string(kMaxSettingsBytes, 'x') << "\"}";
+    std::ofstream(dir.Path() / "cut.json") << R"({"adSdkKey": "QXSDKKEYsecretvalue123)";
+    const struct {
+        std::string file;
+        const char* errorPart;
+    } cases[] = {
+        {(dir.Path() / "deep.json").string(), "nesting deeper than 64 levels"},
+        {(dir.Path() / "big.json").string(), "is larger than 1024 KiB"},
+        {"/dev/zero", "is larger than 1024 KiB"},
+        {(dir.Path() / "cut.json").string(), "syntax error at byte 37"},
+    };
+    for (const auto& c : cases) {
+        Settings s;
+        s.contentUrl = "kept";
+        std::string error;
+        EXPECT_FALSE(LoadSettingsFile(c.file, s, error)) << c.file;
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+        EXPECT_EQ(error.find("QXSDKKEY"), std::string::npos) << error;
+        EXPECT_EQ(s.contentUrl, "kept");
+    }
+}
+
 TEST(Settings, SecretValuesListEveryKeyIdentifierAndToken) {
     Settings s;
     std::vector<std::string> secrets = SecretValues(s);

@@ -45,7 +45,7 @@ TEST(SimSettingsTest, BadInputNamesTheKeyAndChangesNothing) {
         {R"({"revenueMinUsd": 2, "revenueMaxUsd": 1})", "sim.revenueMinUsd: must not exceed revenueMaxUsd"},
         {R"({"analyticsDependencyStatus": "fine"})", "sim.analyticsDependencyStatus: unknown status \"fine\""},
         {R"([1])", "sim: expected an object"},
-        {R"({"fillRate": )", "sim: not valid JSON"},
+        {R"({"fillRate": )", "sim: not valid JSON: syntax error at byte 14"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "record_kind.h"
+#include "record_store.h"
 #include "server_fixture.h"
 
 namespace sk::devserver::test {
@@ -203,7 +204,10 @@ TEST_F(DevServerRecords, BodiesOverTheLimitAreRefusedAndNotStored) {
     }
     const Json records = Api("/api/records")["records"];
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[0]["body"].get<std::string>().size(), kLimit);
+    // Listed cut, whole at its own address.
+    EXPECT_EQ(records[0]["body"].get<std::string>().size(), static_cast<size_t>(kListedBodyBytes));
+    EXPECT_EQ(records[0]["bodyBytes"], kLimit);
+    EXPECT_EQ(Api(records[0]["href"].get<std::string>())["body"].get<std::string>().size(), kLimit);
 }
 
 TEST_F(DevServerRecords, RecordsSurviveARestartInAWalDatabase) {

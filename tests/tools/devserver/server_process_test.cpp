@@ -61,6 +61,7 @@ TEST(DevServerArgs, ParsesOptionsAndRejectsBadOnes) {
         {{"--port", "80a"}, "--port must be"},
         {{"--max-body", "0"}, "--max-body must be"},
         {{"--db"}, "--db needs a value"},
+        {{"--host", "--port", "8080"}, "--host needs a value"},
         {{"--content", ""}, "--content needs a directory"},
         {{"--verbose", "1"}, "unknown option \"--verbose\""},
         {{"stray"}, "unexpected argument \"stray\""},
