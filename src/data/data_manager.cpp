@@ -44,6 +44,13 @@ std::string UnlockedLevelKey(int theme) { return "theme_" + std::to_string(theme
 
 }  // namespace
 
+void DataManager::Transaction(const std::function<void()>& writes) {
+    if (sk::IPrefs* p = Prefs())
+        (void)p->Transaction(writes);  // the store logs a failed commit
+    else
+        writes();  // each write says it was dropped
+}
+
 int DataManager::GetCoin() { return ReadInt("coin", 0); }
 void DataManager::SetCoin(int coin) { WriteInt("coin", coin); }
 int DataManager::GetStar() { return ReadInt("star", 0); }

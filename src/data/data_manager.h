@@ -3,6 +3,7 @@
 // cached; each call reads or writes the preference store (sk::Svc().prefs) when it is made,
 // so all callers see the same value. Without a preference store every read gives its
 // default and every write is dropped with an error line.
+#include <functional>
 #include <string>
 
 #include "data/language_code.h"
@@ -10,6 +11,10 @@
 class DataManager {
 public:
     DataManager() = delete;
+
+    // Runs `writes` as one write of the store: after a crash either all of its values are
+    // stored or none (IPrefs::Transaction). Nested calls join the outer one.
+    static void Transaction(const std::function<void()>& writes);
 
     [[nodiscard]] static int GetCoin();
     static void SetCoin(int coin);

@@ -60,6 +60,11 @@ bool MemoryPrefs::SetString(std::string_view key, std::string_view value) {
     return true;
 }
 
+bool MemoryPrefs::Transaction(const std::function<void()>& writes) {
+    writes();
+    return true;
+}
+
 bool MemoryPrefs::HasKey(std::string_view key) { return entries_.find(key) != entries_.end(); }
 
 bool MemoryPrefs::DeleteKey(std::string_view key) {

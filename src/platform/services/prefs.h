@@ -1,5 +1,6 @@
 #pragma once
 // Key-value preference store of int, float and string values.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,12 @@ public:
     virtual bool SetInt(std::string_view key, int value) = 0;
     virtual bool SetFloat(std::string_view key, float value) = 0;
     virtual bool SetString(std::string_view key, std::string_view value) = 0;
+
+    // Runs `writes` so that the sets and deletes it makes are stored as one: after a crash
+    // at any instant either all of them are there or none. Reads inside see the new values.
+    // A call inside another joins the outer one. False, after an error line, when the writes
+    // could not be committed (none of them is kept then).
+    virtual bool Transaction(const std::function<void()>& writes) = 0;
 
     [[nodiscard]] virtual bool HasKey(std::string_view key) = 0;
     virtual bool DeleteKey(std::string_view key) = 0;

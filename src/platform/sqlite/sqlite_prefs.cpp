@@ -55,6 +55,8 @@ struct SqlitePrefs::Impl {
     std::filesystem::path path;
     std::filesystem::path movedAside;
     sqlite3* db = nullptr;
+    int transactionDepth = 0;  // Transaction calls running; only the outermost commits
+    bool transactionFailed = false;  // a write inside the running transaction failed
     Stmt get, setInt, setFloat, setString, del, delAll, all;
 
     ~Impl() { Close(); }
@@ -221,6 +223,7 @@ struct SqlitePrefs::Impl {
         int rc = sqlite3_step(s);
         if (rc == SQLITE_DONE || rc == SQLITE_ROW) return true;
         LogError(std::string("Preferences: ") + what + " failed: " + Err());
+        if (transactionDepth > 0) transactionFailed = true;
         return false;
     }
 
@@ -292,6 +295,40 @@ bool SqlitePrefs::SetString(std::string_view key, std::string_view value) {
     if (impl_->setString.s)
         sqlite3_bind_text(impl_->setString.s, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
     return impl_->Set(impl_->setString.s, key);
+}
+
+bool SqlitePrefs::Transaction(const std::function<void()>& writes) {
+    Impl& d = *impl_;
+    if (d.transactionDepth > 0 || !d.db) {
+        writes();
+        return d.db != nullptr;
+    }
+    if (!d.Exec("BEGIN IMMEDIATE")) {
+        LogError("Preferences: cannot begin a transaction: " + d.Err());
+        writes();  // each write then stands alone, as without a transaction
+        return false;
+    }
+    d.transactionDepth = 1;
+    d.transactionFailed = false;
+    try {
+        writes();
+    } catch (...) {
+        d.transactionDepth = 0;
+        (void)d.Exec("ROLLBACK");
+        throw;
+    }
+    d.transactionDepth = 0;
+    if (d.transactionFailed) {
+        LogError("Preferences: a write of the transaction failed; none of it is kept");
+        (void)d.Exec("ROLLBACK");
+        return false;
+    }
+    if (!d.Exec("COMMIT")) {
+        LogError("Preferences: commit failed: " + d.Err());
+        (void)d.Exec("ROLLBACK");
+        return false;
+    }
+    return true;
 }
 
 bool SqlitePrefs::HasKey(std::string_view key) {
