@@ -427,17 +427,10 @@ void AutoPlayer::HandleTutorial(GameManager& gm) {
             acted("drag to pan");
             return;
         }
-        default: {
-            // The press that ends the tutorial lands on an item, so its release is a find
-            // and not a miss in the level that goes on.
-            if (sk::Vec2 p; item && ReachablePoint(gm, *item, p)) {
-                target_ = item;
-                Play(AutoGesture::Tap(p, kFirstFinger));
-            } else {
-                Play(AutoGesture::Drag(centre, centre + sk::Vec2{40, 0}, 6, kFirstFinger));
-            }
+        default:
+            // Anywhere: the press that ends the tutorial is no tap on the level.
+            Play(AutoGesture::Tap(centre, kFirstFinger));
             acted("press to play");
             return;
-        }
     }
 }

@@ -5,6 +5,7 @@
 #include "core/level_hooks.h"
 #include "core/outside_calls.h"
 #include "data/data_manager.h"
+#include "data/star_box.h"
 #include "hud/game_menu.h"
 #include "hud/pool_manager.h"
 #include "platform/assets/asset_loader.h"
@@ -49,13 +50,19 @@ void GameManager::Revive() {
     if (GameMenu* menu = GameMenu::Instance()) menu->SetHP(1);
     gameState = GameState::GAME_PLAY;
     ++reviveCount;
+    // Lost in the moment the last item was still arriving: the level is done, so it is won.
+    if (!items.empty() && GetCollectedCount() >= static_cast<int>(items.size())) Win();
 }
 
 void GameManager::Win() {
-    ClearGameSave();
-    gameState = GameState::GAME_WIN;
-    DataManager::SetUnlockedLevel(currentTheme, currentLevel + 1);
-    StartRoutine(ShowWin());
+    // What the win stores (the save cleared, the next level unlocked, the win counted with its
+    // star by ShowWin's first step) is one write: a kill at any instant keeps all or none.
+    DataManager::Transaction([this] {
+        ClearGameSave();
+        gameState = GameState::GAME_WIN;
+        DataManager::SetUnlockedLevel(currentTheme, currentLevel + 1);
+        StartRoutine(ShowWin());
+    });
     calls::LevelCompleteEvent();
     calls::MenuEvent("游戏结束", "游戏大关完成");
     calls::GameSuccessLog();
@@ -64,9 +71,15 @@ void GameManager::Win() {
 sk::Routine GameManager::ShowWin() {
     const int completeCount = DataManager::GetCompleteCount() + 1;
     DataManager::SetCompleteCount(completeCount);
+    // Every won level earns exactly one star, stored here; the win dialog shows it landing.
+    StarBox::AddStar();
+    // Leaving the level ends the sequence: no banner, fireworks or ad over the home screen.
+    const int run = levelRuns_;
     co_await sk::Wait(1.0f);
+    if (run != levelRuns_) co_return;
     calls::Audio(&AudioManager::clipCrown);
     co_await sk::Wait(0.7f);
+    if (run != levelRuns_) co_return;
     if (UIManager* ui = UIManager::Instance())
         if (sk::Node* banner = ui->levelCleared.get()) {
             banner->SetActive(false);
@@ -74,6 +87,7 @@ sk::Routine GameManager::ShowWin() {
         }
     StartRoutine(CreateFireworks());
     co_await sk::Wait(3.0f);
+    if (run != levelRuns_) co_return;
     if (completeCount > 2) {
         sk::Ref<GameManager> self = this;
         LevelHooks::ShowInterstitial([self] {
@@ -85,9 +99,11 @@ sk::Routine GameManager::ShowWin() {
 }
 
 sk::Routine GameManager::CreateFireworks() {
+    const int run = levelRuns_;
     co_await sk::Wait(1.0f);
     for (int i = 0; i < 6; ++i) {
         if (i > 0) co_await sk::Wait(0.2f);
+        if (run != levelRuns_) co_return;
         LaunchFirework();
     }
 }
@@ -116,12 +132,13 @@ void GameManager::LaunchFirework() {
 }
 
 sk::Routine GameManager::OnInterstitlalClose() {
+    const int run = levelRuns_;
     co_await sk::Wait(1.0f);
     calls::Audio(&AudioManager::clipLevel_finish);
     sk::Node* level = levelClone.get();
     sk::Node* parent = canvas.get();
     // The player may have left the level during the sequence; there is nothing to show then.
-    if (!level || !parent || currentLevel < 0) co_return;
+    if (!level || !parent || currentLevel < 0 || run != levelRuns_) co_return;
     const sk::Vec3 at = level->position();
     const sk::Vec3 worldScale = level->lossyScale();
     sk::Node* shot = parent->AddChild(level->Clone());

@@ -132,7 +132,12 @@ void SmallBox::Claim(int coinNum) {
 
 void SmallBox::AddCoin(int coinNum) {
     const int old = DataManager::GetCoin();
-    DataManager::SetCoin(old + coinNum);
+    // The coins and the group they finish are one write: a kill during the count-up can
+    // neither lose the reward nor pay it again.
+    DataManager::Transaction([&] {
+        DataManager::SetCoin(old + coinNum);
+        if (GameManager* gm = GameManager::Instance()) gm->SaveFinishedGroup();
+    });
     auto nextStage = [] {
         if (GameMenu* menu = GameMenu::Instance()) menu->CreateStateIcons(true);
     };

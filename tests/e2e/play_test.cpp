@@ -70,10 +70,12 @@ TEST_F(SeeklingRun, FirstRunPassesTheTutorialAndWinsThreeLevels) {
 
     // Stage rewards: one for every finished group but the last of each level, each one sent
     // as a bout record, as is the last group of each won level.
+    // A level lost to misses is retried: its loss is a bout record too, and the retry a start.
+    const int retries = CountOf(run.out, "autoplay: press lose dialog");
     const int rewards = CountOf(run.out, "autoplay: press stage reward");
     const std::vector<Json> bouts = server->Records("bout");
     EXPECT_GE(rewards, 3 * 2);
-    EXPECT_EQ(static_cast<int>(bouts.size()), rewards + 3);
+    EXPECT_EQ(static_cast<int>(bouts.size()), rewards + 3 + retries);
 
     // The win dialog leads on to the next level after the first two wins; the third ends the run.
     EXPECT_EQ(CountOf(run.out, "autoplay: press win dialog Content/btnPlay"), 2);
@@ -94,9 +96,9 @@ TEST_F(SeeklingRun, FirstRunPassesTheTutorialAndWinsThreeLevels) {
 
     // What the development server captured.
     EXPECT_GE(server->Records("login").size(), 1u);
-    EXPECT_EQ(MenuRecords(*server, "游戏开始", "游戏关卡开始"), 3u);  // one per level started
+    EXPECT_EQ(MenuRecords(*server, "游戏开始", "游戏关卡开始"), 3u + retries);  // one per level started
     EXPECT_EQ(MenuRecords(*server, "游戏结束", "游戏大关完成"), 3u);  // one per level won
-    EXPECT_EQ(server->Records("log", "GameEnter").size(), 3u);
+    EXPECT_EQ(server->Records("log", "GameEnter").size(), 3u + retries);
     EXPECT_GE(server->Records("log", "Heartbeat").size(), 1u);
     const std::vector<Json> logins = server->Records("login");
     ASSERT_FALSE(logins.empty());
