@@ -7,6 +7,7 @@
 
 #include "app/app_services.h"
 #include "app/game_setup.h"
+#include "app/run_watch.h"
 #include "telemetry/log_manager.h"
 #include "autoplay/auto_player.h"
 #include "platform/assets/asset_loader.h"
@@ -70,6 +71,7 @@ AutoPlayer::Config PlayerConfig(const Options& o) {
     c.seed = o.seed;
     c.missRate = o.missRate;
     c.levels = o.levels.value_or(0);
+    c.chaos = o.chaos.value_or(0);
     return c;
 }
 
@@ -123,13 +125,22 @@ int RunHeadless(const Options& o, AppServices& svc, sdl::TextRenderer& text) {
     int64_t maxFrames = FrameLimit(o, front.frameTime());
     if (!o.frames && !o.seconds && !o.autoplay) maxFrames = 1;
     int rc = 0;
+    RunWatch watch(o);
     if (o.autoplay) {
         AutoPlayer player(PlayerConfig(o));
-        for (int64_t frame = 0; frame < maxFrames && !player.done() && !engine.quitRequested(); ++frame) {
+        int broken = 0;
+        for (int64_t frame = 0; frame < maxFrames && !player.done() && !engine.quitRequested() && !broken; ++frame) {
             front.Queue(player.NextFrame(front.frameTime()));
+            watch.BeforeFrame();
             front.Frame();
+            broken = watch.AfterFrame(frame, front.frameTime());
         }
-        rc = PlayerResult(o, player);
+        rc = broken ? broken : PlayerResult(o, player);
+    } else if (!o.killAt.empty()) {
+        for (int64_t frame = 0; frame < maxFrames && !engine.quitRequested(); ++frame) {
+            front.Frame();
+            (void)watch.AfterFrame(frame, front.frameTime());
+        }
     } else {
         front.RunUntil({}, maxFrames);
     }
@@ -156,14 +167,18 @@ int RunWindow(const Options& o, AppServices& svc, sdl::TextRenderer& text, sdl::
                 return close ? close->node() : nullptr;
             };
     }
-    for (int64_t frame = 0; frame < maxFrames && !win.quitRequested() && !engine.quitRequested(); ++frame) {
+    RunWatch watch(o);
+    int broken = 0;
+    for (int64_t frame = 0; frame < maxFrames && !win.quitRequested() && !engine.quitRequested() && !broken; ++frame) {
         if (player && player->done()) break;
         input = InputFrame{};
         win.PollInput(input);
         if (player) player->MergeInto(input, dt);
         engine.SetScreenSize(win.viewSize());
         if (svc.device) svc.device->SetScreenSize(static_cast<int>(win.viewSize().x), static_cast<int>(win.viewSize().y));
+        watch.BeforeFrame();
         engine.Step(dt, input);
+        broken = watch.AfterFrame(frame, dt);
         engine.BuildDrawList(list);
         win.Render(list);
         if (!o.screenshot.empty() && frame + 1 == maxFrames && !win.Screenshot(o.screenshot)) return 1;
@@ -173,6 +188,7 @@ int RunWindow(const Options& o, AppServices& svc, sdl::TextRenderer& text, sdl::
     }
     (void)text;
     DrainGameLog(svc, 2.0);
+    if (broken) return broken;
     return player ? PlayerResult(o, *player) : 0;
 }
 

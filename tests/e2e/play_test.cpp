@@ -174,8 +174,11 @@ TEST_F(SeeklingRun, PlayerOptionsAreCheckedAndAnUnreachedGoalFails) {
         std::string err;
     };
     const std::vector<Case> cases = {
-        {{"--levels", "2"}, 2, "--levels and --miss-rate are for --autoplay"},
-        {{"--miss-rate", "0.5"}, 2, "--levels and --miss-rate are for --autoplay"},
+        {{"--levels", "2"}, 2, "--levels, --miss-rate and --chaos are for --autoplay"},
+        {{"--miss-rate", "0.5"}, 2, "--levels, --miss-rate and --chaos are for --autoplay"},
+        {{"--chaos", "0.3"}, 2, "--levels, --miss-rate and --chaos are for --autoplay"},
+        {{"--autoplay", "--chaos", "1.5"}, 2, "--chaos needs a number from 0 to 1"},
+        {{"--autoplay", "--kill-at", "soon"}, 2, "--kill-at needs a frame number or TEXT+FRAMES"},
         {{"--autoplay", "--miss-rate", "1.5"}, 2, "--miss-rate needs a number from 0 to 1"},
         {{"--autoplay", "--levels", "0"}, 2, "--levels needs a whole number of at least 1"},
         // Three wins cannot fit in 5 s of play.

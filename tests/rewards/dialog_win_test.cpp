@@ -20,6 +20,7 @@ constexpr int kLandingFrames = 28;
 
 // As a win does: its star is stored with it, then the dialog opens and shows it landing.
 void OpenWin(Game& g) {
+    g.gm().gameState = GameState::GAME_WIN;
     StarBox::AddStar();
     UIManager::Instance()->ShowDialogWin(MakeShot(g));
 }

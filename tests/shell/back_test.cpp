@@ -91,7 +91,10 @@ TEST(Back, EveryDialogClosesOnBack) {
     const Case cases[] = {
         {"Canvas/DialogLanguage", [](Game&) { UIManager::Instance()->ShowLanguageDialog(); }},
         {"Canvas/DialogContact", [](Game& g) { g.SceneNode("Canvas/Settings/Panel/btnFeedback")->GetComponent<sk::Button>()->Click(); }},
-        {"Canvas/DialogLose", [](Game&) { UIManager::Instance()->dialogLose->Show(); }},
+        {"Canvas/DialogLose", [](Game& g) {
+             g.gm().gameState = GameState::GAME_LOSE;
+             UIManager::Instance()->dialogLose->Show();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
