@@ -145,7 +145,7 @@ TEST(AutoPlayer, PassesTheFirstRunTutorialAndPlaysOn) {
 
 // A careless player (a third of its decisions go to pressing whatever shows, back, home,
 // pause, drags, pinches, double taps, settings and the language list) still wins, and every
-// invariant holds after every frame. The seeds are the ones that found faults.
+// invariant holds after every frame.
 TEST(AutoPlayer, ChaosRunsHoldEveryInvariant) {
     for (uint64_t seed : {3u, 8u, 21u}) {
         SCOPED_TRACE(seed);
