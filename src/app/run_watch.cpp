@@ -37,14 +37,10 @@ void RunWatch::OnLine(LogLevel level, std::string_view line) {
             killFrame_ = frame_ + killAfter_;
         }
     }
-    if (previous_) {
+    if (previous_)
         previous_(level, line);
-        return;
-    }
-    FILE* out = level == LogLevel::Error ? stderr : stdout;
-    std::fwrite(line.data(), 1, line.size(), out);
-    std::fputc('\n', out);
-    std::fflush(out);
+    else
+        WriteToConsole(level, line);
 }
 
 void RunWatch::BeforeFrame() { invariants_.Begin(); }

@@ -15,12 +15,16 @@ void Emit(LogLevel level, std::string_view line) {
         g_sink(level, line);
         return;
     }
+    WriteToConsole(level, line);
+}
+}  // namespace
+
+void WriteToConsole(LogLevel level, std::string_view line) {
     FILE* out = level == LogLevel::Error ? stderr : stdout;
     std::fwrite(line.data(), 1, line.size(), out);
     std::fputc('\n', out);
     std::fflush(out);
 }
-}  // namespace
 
 void LogInfo(std::string_view line) { Emit(LogLevel::Info, line); }
 void LogError(std::string_view line) { Emit(LogLevel::Error, line); }
