@@ -1,5 +1,4 @@
 // The seekling program: parses the command line, chooses the front end and services, runs.
-#include <csignal>
 #include <cstdio>
 #include <string>
 #ifdef __GLIBC__
@@ -9,21 +8,6 @@
 
 #include "app/options.h"
 #include "app/run.h"
-#include "platform/core/log.h"
-
-namespace {
-
-// Crash tests need the kill to land at a known point of the game: a headless run goes as fast
-// as the machine allows, so a kill sent from outside on seeing a line arrives an unknown number
-// of frames later (a whole group can be played in that time).
-void KillAfterLogLine(std::string text) {
-    sk::SetLogSink([text = std::move(text)](sk::LogLevel level, std::string_view line) {
-        sk::WriteToConsole(level, line);
-        if (line.find(text) != std::string_view::npos) std::raise(SIGKILL);
-    });
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
 #ifdef __GLIBC__
@@ -45,6 +29,5 @@ int main(int argc, char** argv) {
         std::fputs(sk::app::UsageText(), stdout);
         return 0;
     }
-    if (!opts.killAtLog.empty()) KillAfterLogLine(opts.killAtLog);
     return sk::app::Run(opts);
 }

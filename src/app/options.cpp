@@ -33,6 +33,9 @@ const char* UsageText() {
            "  --headless            run without a window (simulated time, as fast as possible)\n"
            "  --autoplay            a built-in player plays the game\n"
            "  --miss-rate R         autoplay: share of taps that miss, 0..1 (default 0.1)\n"
+           "  --chaos P             autoplay: at each decision, with probability P (0..1), act as a careless\n"
+           "                        player would; game invariants are checked after every frame and a broken\n"
+           "                        one ends the run with status 4\n"
            "  --levels N            autoplay: exit 0 after N won levels (3 when the run's limit comes first)\n"
            "  --seconds S           stop after S seconds of game time\n"
            "  --frames N            stop after N frames\n"
@@ -44,9 +47,9 @@ const char* UsageText() {
            "  --lang CODE           the device's system language (ISO 639-1, e.g. en, zh, ar)\n"
            "  --dump-prefs          print every stored key as JSON and exit\n"
            "  --help                this text\n"
-           "testing:\n"
-           "  --kill-at-log TEXT    end with SIGKILL right after writing the first log line that holds TEXT\n"
-           "                        (a crash at an instant of the game's own, whatever the machine's speed)\n";
+           "testing options:\n"
+           "  --kill-at N|TEXT+N    kill the process (SIGKILL) at frame N, or N frames after the first log\n"
+           "                        line that holds TEXT: a crash at an exact moment of play\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
@@ -93,6 +96,18 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
             if (!ToDouble(v, d) || d < 0 || d > 1) return error = "--miss-rate needs a number from 0 to 1, not \"" + v + "\"", false;
             o.missRate = d;
             missRateGiven = true;
+        } else if (a == "--chaos") {
+            if (!value(v)) return false;
+            if (!ToDouble(v, d) || d < 0 || d > 1) return error = "--chaos needs a number from 0 to 1, not \"" + v + "\"", false;
+            o.chaos = d;
+        } else if (a == "--kill-at") {
+            if (!value(o.killAt)) return false;
+            int64_t frames = 0;
+            const size_t plus = o.killAt.rfind('+');
+            const bool ok = plus == std::string::npos
+                                ? ToInt(o.killAt, frames) && frames >= 0
+                                : plus > 0 && ToInt(o.killAt.substr(plus + 1), frames) && frames >= 0;
+            if (!ok) return error = "--kill-at needs a frame number or TEXT+FRAMES, not \"" + o.killAt + "\"", false;
         } else if (a == "--data-dir") {
             if (!value(o.dataDir)) return false;
         } else if (a == "--settings") {
@@ -101,9 +116,6 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
             if (!value(o.contentDir)) return false;
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return false;
-        } else if (a == "--kill-at-log") {
-            if (!value(o.killAtLog)) return false;
-            if (o.killAtLog.empty()) return error = "--kill-at-log needs some text to wait for", false;
         } else if (a == "--lang") {
             if (!value(v)) return false;
             bool ok = v.size() >= 2 && v.size() <= 8;
@@ -116,8 +128,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
         }
     }
     // They only mean something to the built-in player; without it they would be ignored.
-    if (!o.autoplay && (o.levels || missRateGiven))
-        return error = "--levels and --miss-rate are for --autoplay; add --autoplay or leave them out", false;
+    if (!o.autoplay && (o.levels || missRateGiven || o.chaos))
+        return error = "--levels, --miss-rate and --chaos are for --autoplay; add --autoplay or leave them out", false;
     return true;
 }
 

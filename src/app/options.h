@@ -20,8 +20,11 @@ struct Options {
     std::string screenshot;         // write a PNG when the run ends
     std::string lang;               // device language override (ISO 639-1)
     double missRate = 0.1;          // autoplay: share of taps that miss
+    std::optional<double> chaos;    // autoplay: chance per decision of a careless act (0..1)
+    // Testing: the process kills itself (SIGKILL) at a frame: "N" (frame N, from 0), or
+    // "TEXT+N" (N frames after the first log line holding TEXT). Empty: never.
+    std::string killAt;
     bool dumpPrefs = false;
-    std::string killAtLog;          // testing: SIGKILL right after the first log line holding this
     bool help = false;
 };
 

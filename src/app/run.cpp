@@ -8,6 +8,7 @@
 
 #include "app/app_services.h"
 #include "app/game_setup.h"
+#include "app/run_watch.h"
 #include "app/save_notice.h"
 #include "autoplay/auto_player.h"
 #include "platform/assets/asset_loader.h"
@@ -108,6 +109,7 @@ AutoPlayer::Config PlayerConfig(const Options& o) {
     c.seed = o.seed;
     c.missRate = o.missRate;
     c.levels = o.levels.value_or(0);
+    c.chaos = o.chaos.value_or(0);
     return c;
 }
 
@@ -155,14 +157,23 @@ int RunHeadless(const Options& o, AppServices& svc, sdl::TextRenderer& text, con
     int64_t maxFrames = FrameLimit(o, front.frameTime());
     if (!o.frames && !o.seconds && !o.autoplay) maxFrames = 1;
     int rc = 0;
+    RunWatch watch(o);
     if (o.autoplay) {
         AutoPlayer player(PlayerConfig(o));
-        for (int64_t frame = 0; frame < maxFrames && !player.done() && !engine.quitRequested(); ++frame) {
+        int broken = 0;
+        for (int64_t frame = 0; frame < maxFrames && !player.done() && !engine.quitRequested() && !broken; ++frame) {
             // Behind a full-screen ad the player waits, as the game does (the ad closes itself).
             if (!engine.suspended()) front.Queue(player.NextFrame(front.frameTime()));
+            watch.BeforeFrame();
             front.Frame();
+            broken = watch.AfterFrame(frame, front.frameTime());
         }
-        rc = PlayerResult(o, player);
+        rc = broken ? broken : PlayerResult(o, player);
+    } else if (!o.killAt.empty()) {
+        for (int64_t frame = 0; frame < maxFrames && !engine.quitRequested(); ++frame) {
+            front.Frame();
+            (void)watch.AfterFrame(frame, front.frameTime());
+        }
     } else {
         front.RunUntil({}, maxFrames);
     }
@@ -187,14 +198,18 @@ int RunWindow(const Options& o, AppServices& svc, sdl::Window& win, sim::WindowA
                 return close ? close->node() : nullptr;
             };
     }
-    for (int64_t frame = 0; frame < maxFrames && !win.quitRequested() && !engine.quitRequested(); ++frame) {
+    RunWatch watch(o);
+    int broken = 0;
+    for (int64_t frame = 0; frame < maxFrames && !win.quitRequested() && !engine.quitRequested() && !broken; ++frame) {
         if (player && player->done()) break;
         input = InputFrame{};
         win.PollInput(input);
         if (player) player->MergeInto(input, dt);
         engine.SetScreenSize(win.viewSize());
         if (svc.device) svc.device->SetScreenSize(static_cast<int>(win.viewSize().x), static_cast<int>(win.viewSize().y));
+        watch.BeforeFrame();
         engine.Step(dt, input);
+        broken = watch.AfterFrame(frame, dt);
         engine.BuildDrawList(list);
         win.Render(list);
         if (!o.screenshot.empty() && frame + 1 == maxFrames && !win.Screenshot(o.screenshot)) return 1;
@@ -202,6 +217,7 @@ int RunWindow(const Options& o, AppServices& svc, sdl::Window& win, sim::WindowA
         if (hooks.presented && hooks.presented()) break;
         dt = hooks.nextFrameTime ? hooks.nextFrameTime() : win.WaitNextFrame(engine.time.targetFrameRate);
     }
+    if (broken) return broken;
     return player ? PlayerResult(o, *player) : 0;
 }
 

@@ -106,6 +106,10 @@ void AutoPlayer::MergeInto(sk::InputFrame& frame, float dt) {
     }
     if (!gesture_.empty())
         for (sk::Touch& t : gesture_.Pop()) frame.touches.push_back(t);
+    if (backNext_) {
+        frame.backKey = true;
+        backNext_ = false;
+    }
     if (now_ - lastAction_ > 20 && now_ - lastReport_ > 20) {
         lastReport_ = now_;
         sk::LogInfo("autoplay: nothing to do for 20 s; on screen: " + DescribeScreen());
@@ -169,6 +173,7 @@ void AutoPlayer::Observe(float dt) {
 }
 
 void AutoPlayer::Decide() {
+    if (config_.chaos > 0 && random_.Value() < config_.chaos && Chaos()) return;
     if (HandleDialogs()) return;
     GameManager* gm = GameManager::Instance();
     if (!gm) return;
@@ -223,6 +228,25 @@ bool AutoPlayer::HandleDialogs() {
     if (!ui) return false;
     if (DialogRate* rate = ShownRateDialog())
         if (PressFirstOf(rate->node(), {"Content/btnClose"}, "rating dialog")) return count(rateClosed_);
+    // Screens a careless press opened: closed again, the topmost first.
+    if (sk::Node* canvas = ui->mainMenu ? ui->mainMenu->node()->parent() : nullptr) {
+        static const std::pair<const char*, const char*> kClose[] = {
+            {"Translate", "NoNetWork/btnOk"},       {"DialogContact", "Content/btnClose"},
+            {"DialogLanguage", "Content/btnClose"}, {"Settings", "btnBack"},
+            {"DialogQuit", "Content/btnClose"},     {"Exit", "Content/btnClose"},
+            {"DialogExit", "Content/btnClose"},     {"Pause", "Content/btnContinue"}};
+        for (size_t i = canvas->children().size(); i-- > 0;) {
+            sk::Node* n = canvas->children()[i].get();
+            if (!n->activeInHierarchy() || n->IsDestroying()) continue;
+            for (const auto& [name, button] : kClose) {
+                if (n->name != name) continue;
+                if (n->name == "Settings" && n->anchoredPosition.x > 540) break;
+                if (n->name == "Translate" && !(n->Find("NoNetWork") && n->Find("NoNetWork")->activeSelf())) break;
+                (void)PressFirstOf(n, {button}, "close");
+                return true;
+            }
+        }
+    }
     if (Shown(ui->dialogBoxOpen.get()))
         if (PressFirstOf(ui->dialogBoxOpen->node(), {"Content/btnNormal"}, "box reward")) return true;
     // While a dialog is up its buttons may still be coming in: the player waits for them.
@@ -427,17 +451,10 @@ void AutoPlayer::HandleTutorial(GameManager& gm) {
             acted("drag to pan");
             return;
         }
-        default: {
-            // The press that ends the tutorial lands on an item, so its release is a find
-            // and not a miss in the level that goes on.
-            if (sk::Vec2 p; item && ReachablePoint(gm, *item, p)) {
-                target_ = item;
-                Play(AutoGesture::Tap(p, kFirstFinger));
-            } else {
-                Play(AutoGesture::Drag(centre, centre + sk::Vec2{40, 0}, 6, kFirstFinger));
-            }
+        default:
+            // Anywhere: the press that ends the tutorial is no tap on the level.
+            Play(AutoGesture::Tap(centre, kFirstFinger));
             acted("press to play");
             return;
-        }
     }
 }

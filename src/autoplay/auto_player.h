@@ -34,6 +34,10 @@ public:
         int levels = 0;           // wins after which the player is done; 0: never done
         float minDelay = 0.6f;    // s before a find, drawn uniformly
         float maxDelay = 2.5f;
+        // Chance, per decision, of doing what a careless person does instead (0: never):
+        // pressing any shown button, faded or not, tapping anywhere, double taps, drags and
+        // pinches, back, home, pause, the mascot, settings and the language list.
+        double chaos = 0;
     };
 
     explicit AutoPlayer(Config config);
@@ -57,6 +61,7 @@ public:
     [[nodiscard]] int rateDialogsClosed() const { return rateClosed_; }
     [[nodiscard]] int adsClosed() const { return adsClosed_; }
     [[nodiscard]] bool tutorialPassed() const { return tutorialPassed_; }
+    [[nodiscard]] int chaosActs() const { return chaosActs_; }
 
     // First finger id of the player's touches (above any a device reports).
     static constexpr int kFirstFinger = 100;
@@ -64,6 +69,8 @@ public:
 private:
     void Observe(float dt);
     void Decide();
+    // One careless act (autoplay/chaos.cpp); false when there was nothing to do.
+    bool Chaos();
     [[nodiscard]] std::string DescribeScreen() const;
     // Taps a button that a person could press now (shown, opaque, topmost at its centre);
     // the first sighting only starts a reading pause. False when it cannot be pressed.
@@ -104,4 +111,6 @@ private:
     sk::Ref<Item> target_;       // item being looked for
     sk::Ref<sk::Node> pendingButton_;  // button seen and about to be pressed
     int panTries_ = 0;           // pans made toward target_ without reaching it
+    bool backNext_ = false;      // the next frame presses back
+    int chaosActs_ = 0;
 };

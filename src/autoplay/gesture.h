@@ -20,6 +20,12 @@ public:
     // sees two touches.
     static AutoGesture Pinch(sk::Vec2 centre, float startGap, float endGap, int frames, int firstFinger);
 
+    // This gesture, then `next` (a double tap is a tap then a tap).
+    AutoGesture& Then(AutoGesture next) {
+        for (TouchFrame& f : next.frames_) frames_.push_back(std::move(f));
+        return *this;
+    }
+
     [[nodiscard]] bool empty() const { return frames_.empty(); }
     // The next frame's touches; the gesture shrinks by one frame.
     [[nodiscard]] TouchFrame Pop();

@@ -19,6 +19,7 @@
 #include "platform/registry/services.h"
 #include "platform/scene/bind.h"
 #include "platform/services/haptics.h"
+#include "platform/tween/tween_manager.h"
 #include "shell/audio_manager.h"
 #include "shell/ui_manager.h"
 #include "telemetry/telemetry_hooks.h"
@@ -166,8 +167,15 @@ void GameManager::LoadLevel(int theme, int level) {
         return;
     }
     if (currentLevel >= 0) UnLoadLevel();
-    if (GameMenu* menu = GameMenu::Instance())
-        if (sk::CanvasGroup* g = menu->canvasGroup.get()) g->alpha = 1;
+    // A win's fades (HUD 1 s, mascot 0.3 s) may still run when the next level is asked for
+    // early; they must not hide the new level's HUD.
+    if (GameMenu* menu = GameMenu::Instance()) {
+        if (sk::Image* dog = menu->skeleton.get()) sk::KillTweens(dog->node());
+        if (sk::CanvasGroup* g = menu->canvasGroup.get()) {
+            sk::KillTweens(g->node());
+            g->alpha = 1;
+        }
+    }
     StartRoutine(LoadLevelAsync(theme, level));
 }
 
@@ -222,7 +230,10 @@ void GameManager::OnLoadLevelComplete(const sk::AssetHandle& handle) {
         loader->LoadAsync(GetLevelPath(currentLevel + 1));
     levelStartTime = calls::CurrentTimeString();
     calls::Music(currentTheme);
-    if (sk::CanvasGroup* g = levelRootCanvasGroup.get()) g->alpha = 1;
+    if (sk::CanvasGroup* g = levelRootCanvasGroup.get()) {
+        sk::KillTweens(g->node());
+        g->alpha = 1;
+    }
     GameMenu* menu = GameMenu::Instance();
     if (overlay) overlay->Hide();
     if (menu) menu->RefreshMag();
@@ -318,6 +329,10 @@ void GameManager::UnLoadLevel() {
             if (!sk::Svc().assets || !sk::Svc().assets->ReleaseInstance(c)) sk::Destroy(c);
     }
     if (sk::Svc().assets) sk::Svc().assets->UnloadUnusedAssets();
+    // The gift lives under the canvas; leaving while it flies must not open a reward at home.
+    sk::Destroy(giftCopy_.get());
+    giftCopy_ = nullptr;
+    ++levelRuns_;
     items.clear();
     itemIcons_.clear();
     currentTheme = -1;

@@ -75,7 +75,12 @@ public:
     void RestartLevel();
     void OnLoadLevelComplete(const sk::AssetHandle& handle);
     void Win();
-    void SetGamePlay() { gameState = GameState::GAME_PLAY; }
+    // The end of a stage-icon sequence (1.7 s after set-up and after each stage reward) puts
+    // the level into play; a level lost or won meanwhile stays so (a revival, a retry or the
+    // win's own buttons move it on).
+    void SetGamePlay() {
+        if (gameState != GameState::GAME_LOSE && gameState != GameState::GAME_WIN) gameState = GameState::GAME_PLAY;
+    }
     void InitVibration();
 
     // --- items and taps ---
@@ -103,6 +108,9 @@ public:
     void OnSmallBoxClose();
     void OnGroupFinishedImmediate(int group);
     void SaveGame();
+    // Stores the save as the next group will (the group after the current one) when the
+    // current group is complete; the stage reward's claim is stored with it.
+    void SaveFinishedGroup();
     void LoadGame();
     void ClearGameSave();
 
@@ -135,12 +143,15 @@ private:
     bool BindScene();
     sk::Routine StartUp();
     void SetUpTutorial();
+    void WriteSave(int group);
     void LaunchFirework();
     [[nodiscard]] int LevelsInTheme(int theme) const;
     [[nodiscard]] int PsbOf(int level) const;
     [[nodiscard]] LevelMoveController* PictureController() const;
 
     std::string setUpError_;    // why AddItemComponent refused the level; empty when it did not
+    sk::Ref<sk::Node> giftCopy_;  // the stage gift flying to the reward dialog; dies with the level
+    int levelRuns_ = 0;         // levels unloaded so far: a sequence started in a level ends with it
     int reportedGroups_ = 0;    // highest group whose completion was reported in this run
     // Every item's strip identity (its menu icon) with its place in `items`, ordered by icon,
     // so that a tap looks only at the items the strip shows.

@@ -82,6 +82,7 @@ void GameManager::CheckShowSmallBox() {
         return;
     }
     sk::Node* copy = parent->AddChild(icon->Clone());
+    giftCopy_ = copy;
     icon->SetActive(false);
     if (GiftBox* g = copy->GetComponent<GiftBox>())
         if (sk::Node* tail = g->tailVFX.get()) tail->SetActive(true);
@@ -102,7 +103,7 @@ void GameManager::CheckShowSmallBox() {
         .Append(sk::MoveAnchoredTo(copy, {0, 150}, 0.3f))
         .Join(sk::ScaleTo(copy, sk::Vec3{3, 3.5f, 1.5f}, 0.3f))
         .AppendCallback([stage] {
-            if (GameManager* gm = GameManager::Instance()) gm->ShowSmallBox(stage);
+            if (GameManager* gm = GameManager::Instance(); gm && gm->currentLevel >= 0) gm->ShowSmallBox(stage);
         })
         .Append(sk::MoveAnchoredTo(copy, {0, -50}, 0.15f).SetEase(sk::Ease::InCirc))
         .Join(sk::ScaleTo(copy, sk::Vec3{3, 2.5f, 1.5f}, 0.2f))
@@ -133,16 +134,26 @@ void GameManager::OnGroupFinishedImmediate(int group) {
     levelStartTime = calls::CurrentTimeString();
 }
 
-void GameManager::SaveGame() {
-    DataManager::SetReviveCount(reviveCount);
-    DataManager::SetMagUseCount(magUseCount);
-    DataManager::SetGameGroup(currentGroup);
+void GameManager::SaveGame() { WriteSave(currentGroup); }
+
+void GameManager::SaveFinishedGroup() {
+    if (currentLevel >= 0 && GetCollectedCountInGroup() == ItemNumInGroup(currentGroup)) WriteSave(currentGroup + 1);
+}
+
+void GameManager::WriteSave(int group) {
+    DataManager::Transaction([&] {
+        DataManager::SetReviveCount(reviveCount);
+        DataManager::SetMagUseCount(magUseCount);
+        DataManager::SetGameGroup(group);
+    });
 }
 
 void GameManager::ClearGameSave() {
-    DataManager::SetReviveCount(0);
-    DataManager::SetMagUseCount(0);
-    DataManager::SetGameGroup(1);
+    DataManager::Transaction([] {
+        DataManager::SetReviveCount(0);
+        DataManager::SetMagUseCount(0);
+        DataManager::SetGameGroup(1);
+    });
 }
 
 void GameManager::LoadGame() {

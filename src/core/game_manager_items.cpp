@@ -110,11 +110,13 @@ bool Shows(const std::array<const sk::Sprite*, 3>& shown, const Item& item) {
 
 bool GameManager::ItemCanPress(const Item& item) const { return Shows(ShownSprites(), item); }
 
+// Once the group's last item is found the picture takes nothing more: a miss in the moment a
+// partly revealed item fills in (0.5 s) would otherwise lose a level that is already done.
 bool GameManager::CanNotTouch() const {
     if (gameState != GameState::GAME_PLAY) return true;
     for (const auto& ref : items)
         if (const Item* it = ref.get())
-            if (it->group == currentGroup && it->node()->activeInHierarchy()) return false;
+            if (it->group == currentGroup && !it->isCollected && it->node()->activeInHierarchy()) return false;
     return true;
 }
 

@@ -1,10 +1,13 @@
 // Level controller: hearts and losing, the win and its sequence.
 #include "core/dialog_lose.h"
 #include "core/game_manager.h"
+
+#include <cstdint>
 #include "platform/tween/tween.h"
 #include "core/level_hooks.h"
 #include "core/outside_calls.h"
 #include "data/data_manager.h"
+#include "data/star_box.h"
 #include "hud/game_menu.h"
 #include "hud/pool_manager.h"
 #include "platform/assets/asset_loader.h"
@@ -49,11 +52,13 @@ void GameManager::Revive() {
     if (GameMenu* menu = GameMenu::Instance()) menu->SetHP(1);
     gameState = GameState::GAME_PLAY;
     ++reviveCount;
+    // Lost in the moment the last item was still arriving: the level is done, so it is won.
+    if (!items.empty() && GetCollectedCount() >= static_cast<int>(items.size())) Win();
 }
 
 void GameManager::Win() {
-    // What a win stores (the level's save cleared, the next level unlocked, the completed
-    // count, written as ShowWin starts) is one unit: a kill cannot leave half of it.
+    // What the win stores (the save cleared, the next level unlocked, the win counted with its
+    // star by ShowWin's first step) is one write: a kill at any instant keeps all or none.
     DataManager::Transaction([this] {
         ClearGameSave();
         gameState = GameState::GAME_WIN;
@@ -66,11 +71,18 @@ void GameManager::Win() {
 }
 
 sk::Routine GameManager::ShowWin() {
-    const int completeCount = DataManager::GetCompleteCount() + 1;
+    const int stored = DataManager::GetCompleteCount();
+    const int completeCount = stored < INT32_MAX ? stored + 1 : stored;
     DataManager::SetCompleteCount(completeCount);
+    // Every won level earns exactly one star, stored here; the win dialog shows it landing.
+    StarBox::AddStar();
+    // Leaving the level ends the sequence: no banner, fireworks or ad over the home screen.
+    const int run = levelRuns_;
     co_await sk::Wait(1.0f);
+    if (run != levelRuns_) co_return;
     calls::Audio(&AudioManager::clipCrown);
     co_await sk::Wait(0.7f);
+    if (run != levelRuns_) co_return;
     if (UIManager* ui = UIManager::Instance())
         if (sk::Node* banner = ui->levelCleared.get()) {
             banner->SetActive(false);
@@ -78,6 +90,7 @@ sk::Routine GameManager::ShowWin() {
         }
     StartRoutine(CreateFireworks());
     co_await sk::Wait(3.0f);
+    if (run != levelRuns_) co_return;
     if (completeCount > 2) {
         sk::Ref<GameManager> self = this;
         LevelHooks::ShowInterstitial([self] {
@@ -89,9 +102,11 @@ sk::Routine GameManager::ShowWin() {
 }
 
 sk::Routine GameManager::CreateFireworks() {
+    const int run = levelRuns_;
     co_await sk::Wait(1.0f);
     for (int i = 0; i < 6; ++i) {
         if (i > 0) co_await sk::Wait(0.2f);
+        if (run != levelRuns_) co_return;
         LaunchFirework();
     }
 }
@@ -120,12 +135,13 @@ void GameManager::LaunchFirework() {
 }
 
 sk::Routine GameManager::OnInterstitlalClose() {
+    const int run = levelRuns_;
     co_await sk::Wait(1.0f);
     calls::Audio(&AudioManager::clipLevel_finish);
     sk::Node* level = levelClone.get();
     sk::Node* parent = canvas.get();
     // The player may have left the level during the sequence; there is nothing to show then.
-    if (!level || !parent || currentLevel < 0) co_return;
+    if (!level || !parent || currentLevel < 0 || run != levelRuns_) co_return;
     const sk::Vec3 at = level->position();
     const sk::Vec3 worldScale = level->lossyScale();
     sk::Node* shot = parent->AddChild(level->Clone());

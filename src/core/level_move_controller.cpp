@@ -181,14 +181,20 @@ void LevelMoveController::RealMoveQuick(sk::Vec2 delta) {
 
 void LevelMoveController::OnPointerDown(sk::PointerEventData&) {
     hasScrolled = false;
-    if (Tutorial* t = RunningTutorial(); t && t->currentStep == 4) t->OnTouch();
+    pressEndedTutorial_ = false;
+    if (Tutorial* t = RunningTutorial(); t && t->currentStep == 4) {
+        t->OnTouch();
+        pressEndedTutorial_ = true;
+    }
 }
 
 void LevelMoveController::OnPointerUp(sk::PointerEventData& e) {
     const int touches = TouchCount();
     GameManager* gm = GameManager::Instance();
+    const bool spent = pressEndedTutorial_;
+    pressEndedTutorial_ = false;
     if (gm && gm->Picture() == node() && !isDraging && sk::Vec2::Distance(e.position, e.pressPosition) <= kTapSlop &&
-        !hasScrolled && touches <= 1)
+        !hasScrolled && touches <= 1 && !spent)
         gm->CheckItemClick(e);
     if (touches == 2 && hasScrolled)
         if (Tutorial* t = RunningTutorial(); t && t->currentStep == 2) t->Next();

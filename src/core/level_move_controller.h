@@ -53,6 +53,9 @@ protected:
     void Update(float dt) override;
 
 private:
+    // The press that ended the tutorial ("tap anywhere to start playing") is spent on it: its
+    // release is no tap on the level.
+    bool pressEndedTutorial_ = false;
     void RealMove(sk::Vec2 delta);
     void RealMoveQuick(sk::Vec2 delta);
     void Pinch();

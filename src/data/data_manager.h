@@ -3,6 +3,7 @@
 // cached; each call reads or writes the preference store (sk::Svc().prefs) when it is made,
 // so all callers see the same value. Without a preference store every read gives its
 // default and every write is dropped with an error line.
+#include <functional>
 #include <string>
 
 #include <functional>

@@ -41,6 +41,13 @@ void OnClick(sk::Node* button, GameMenu* menu, void (GameMenu::*handler)()) {
     });
 }
 
+// A paid hint whose target circle is still loading: a second press must not pay again.
+bool HintOnItsWay(const GameManager& gm) {
+    for (const auto& ref : gm.items)
+        if (const Item* it = ref.get(); it && it->isTarget && !it->isCollected) return true;
+    return false;
+}
+
 void ShowScreen(sk::Node* n) {
     if (!n) return;
     if (Dialog* d = n->GetComponent<Dialog>())
@@ -397,7 +404,7 @@ void GameMenu::OnAdPressed() {
     if (sk::Animator* a = magAnimator.get()) (void)a->Play("New State");
     GameManager* gm = GameManager::Instance();
     if (!gm) return;
-    if (CircleExists()) {
+    if (CircleExists() || HintOnItsWay(*gm)) {
         gm->FindItem(false);
         return;
     }

@@ -6,6 +6,7 @@
 #include "core/game_manager.h"
 #include "core/level_move_controller.h"
 #include "data/data_manager.h"
+#include "data/star_box.h"
 #include "hud/pool_manager.h"
 #include "i18n/localization.h"
 #include "platform/scene/animator.h"
@@ -131,7 +132,11 @@ void DialogWin::SetScreenShot(sk::Node* shot) {
 
 void DialogWin::Show() {
     Bind();
-    if (sk::CanvasGroup* g = PlayGroup()) g->alpha = 0;
+    // Play cannot be pressed before it fades in (after the star has landed).
+    if (sk::CanvasGroup* g = PlayGroup()) {
+        g->alpha = 0;
+        g->interactable = false;
+    }
     SyncBoxOld();
     SyncCoin();
     SetPlayLabel();
@@ -175,9 +180,10 @@ sk::Routine DialogWin::CircleLoop() {
     }
 }
 
+// The star of this win is already stored (with the win); the box is shown as it was before it.
 void DialogWin::SyncBoxOld() {
-    const int s = DataManager::GetStar();
-    if (BoxProgress* p = boxProgress.get()) p->SetProgress(s, s, NeedStars(DataManager::GetBoxOpenCount()), 0);
+    const StarBox::State old = StarBox::BeforeLast(StarBox::Stored());
+    if (BoxProgress* p = boxProgress.get()) p->SetProgress(old.star, old.star, NeedStars(old.boxOpenCount), 0);
 }
 
 void DialogWin::SyncCoin() {
@@ -251,23 +257,16 @@ void DialogWin::ShakeBox() {
     sk::Sequence(box).Append(sk::ScaleTo(box, 0.9f, 0.1f)).Append(sk::ScaleTo(box, 1, 0.15f));
 }
 
+// The star lands: the bar shows the star the win stored; nothing is written here.
 void DialogWin::Progress() {
-    const int s = DataManager::GetStar();
-    const int k = DataManager::GetBoxOpenCount();
-    const int need = NeedStars(k);
-    const int t = s < INT32_MAX ? s + 1 : s;
+    const StarBox::State old = StarBox::BeforeLast(StarBox::Stored());
+    const int s = old.star;
+    const int need = NeedStars(old.boxOpenCount);
+    const int t = s + 1;
     if (BoxProgress* p = boxProgress.get()) p->SetProgress(s, t, need, 1);
     if (sk::CanvasGroup* g = PlayGroup()) g->alpha = 0;
     if (sk::Button* b = btnPlay.get()) b->node()->SetActive(t < need);
-    if (t < need) {
-        DataManager::SetStar(t);
-        return;
-    }
-    // The star count and the box count change together or not at all.
-    DataManager::Transaction([k] {
-        DataManager::SetStar(0);
-        DataManager::SetBoxOpenCount(k < INT32_MAX ? k + 1 : k);
-    });
+    if (t < need) return;
     sk::Ref<sk::Animator> anim = animator;
     sk::DelayedCall(this, 1.0f, [anim] {
         if (sk::Animator* a = anim.get()) {
@@ -310,7 +309,10 @@ void DialogWin::SetBtnPlayActive() {
 void DialogWin::FadeInBtnPlay() {
     sk::Button* b = btnPlay.get();
     if (!b || !b->node()->activeSelf()) return;
-    if (sk::CanvasGroup* g = PlayGroup()) sk::FadeGroup(g, 1, 1.0f);
+    if (sk::CanvasGroup* g = PlayGroup()) {
+        g->interactable = true;
+        sk::FadeGroup(g, 1, 1.0f);
+    }
 }
 
 void DialogWin::ReleaseSparkles() {

@@ -8,6 +8,7 @@
 #include <array>
 #include <vector>
 
+#include "data/star_box.h"
 #include "i18n/local_target.h"
 #include "platform/routine/routine.h"
 #include "platform/routine/scheduler.h"
@@ -41,7 +42,7 @@ public:
     sk::Ref<sk::Node> vfxRoot;
     sk::RoutineHandle circleLoop;
     std::vector<sk::Ref<sk::Node>> vfxsToClear;
-    std::array<int, 4> boxNeedStarArr{3, 5, 5, 5};
+    std::array<int, 4> boxNeedStarArr = StarBox::kNeedStars;
     // The picture handed over by the win flow (the latest one; destroyed with the next).
     sk::Ref<sk::Node> screenShot;
 

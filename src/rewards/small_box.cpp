@@ -132,7 +132,13 @@ void SmallBox::Claim(int coinNum) {
 
 void SmallBox::AddCoin(int coinNum) {
     const int old = DataManager::GetCoin();
-    const int now = DataManager::AddCoin(coinNum);
+    // The coins and the group they finish are one write: a kill during the count-up can
+    // neither lose the reward nor pay it again.
+    int now = old;
+    DataManager::Transaction([&] {
+        now = DataManager::AddCoin(coinNum);
+        if (GameManager* gm = GameManager::Instance()) gm->SaveFinishedGroup();
+    });
     auto nextStage = [] {
         if (GameMenu* menu = GameMenu::Instance()) menu->CreateStateIcons(true);
     };

@@ -22,6 +22,7 @@ void Dialog::Show() { Show(0.2f); }
 void Dialog::Show(float time) {
     BindDefaults();  // a dialog under an inactive parent has not awoken yet
     node()->SetActive(true);
+    RaiseAboveOpenDialogs();
     Localization::Translate(node());
     if (sk::Node* content = contentRoot.get()) {
         popTween_.Kill();
@@ -39,3 +40,21 @@ void Dialog::Show(float time) {
 }
 
 void Dialog::Hide() { node()->SetActive(false); }
+
+// A dialog opened from another (the leave question from the pause dialog) is drawn above it,
+// wherever the scene placed the two.
+void Dialog::RaiseAboveOpenDialogs() {
+    sk::Node* self = node();
+    sk::Node* parent = self->parent();
+    if (!parent) return;
+    int mine = -1, top = -1;
+    const auto& siblings = parent->children();
+    for (size_t i = 0; i < siblings.size(); ++i) {
+        sk::Node* n = siblings[i].get();
+        if (n == self)
+            mine = static_cast<int>(i);
+        else if (n->activeSelf() && !n->IsDestroying() && n->GetComponent<Dialog>())
+            top = static_cast<int>(i);
+    }
+    if (mine >= 0 && top > mine) self->SetSiblingIndex(top);
+}

@@ -39,6 +39,7 @@ protected:
 
 private:
     void BindDefaults();
+    void RaiseAboveOpenDialogs();
     sk::TweenHandle popTween_;
     sk::TweenHandle fadeTween_;
 };

@@ -106,9 +106,21 @@ void MainMenu::OnEnable() {
     if (started_ && !isLoopAnim) PlayIdle();
 }
 
+namespace {
+// The levels of theme 0 in the catalogue; 0 while it is not known.
+int CatalogueLevels() {
+    GameManager* gm = GameManager::Instance();
+    return gm ? gm->LevelCount() : 0;
+}
+}  // namespace
+
+// Past the last level (every level won) the label says so, and Play replays the last level.
 void MainMenu::ReFresh() {
     unlockedLevel = DataManager::GetUnlockedLevel(0);
-    if (sk::Text* t = lbLevel.get()) t->text = Localization::GetString("level", unlockedLevel);
+    const int levels = CatalogueLevels();
+    if (sk::Text* t = lbLevel.get())
+        t->text = levels > 0 && unlockedLevel > levels ? Localization::GetString("all_levels_done")
+                                                       : Localization::GetString("level", unlockedLevel);
     FlushCoin();
 }
 
@@ -142,7 +154,9 @@ void MainMenu::OnSettingsPressed() {
 }
 
 void MainMenu::OnStartPressed() {
-    if (GameManager* gm = GameManager::Instance()) gm->LoadLevel(0, unlockedLevel);
+    const int levels = CatalogueLevels();
+    if (GameManager* gm = GameManager::Instance())
+        gm->LoadLevel(0, levels > 0 && unlockedLevel > levels ? levels : unlockedLevel);
 }
 
 int MainMenu::ParseJumpLevel(const std::string& text, int levelCount) {

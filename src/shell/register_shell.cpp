@@ -4,8 +4,10 @@
 #include <stdexcept>
 
 #include "platform/scene/prefab.h"
+#include "shell/back_key.h"
 #include "shell/debug_aids.h"
 #include "shell/dialog_exit.h"
+#include "shell/dialog_quit.h"
 #include "shell/exit.h"
 #include "shell/level_avart.h"
 #include "shell/level_avart_scroll_view.h"
@@ -40,6 +42,8 @@ void WithLocalTargets(const char* name) {
 
 void RegisterShellComponents() {
     WithLocalTargets<DialogExit>("DialogExit");
+    WithLocalTargets<DialogQuit>("DialogQuit");
+    sk::RegisterPlainComponentType<BackKey>("BackKey");
     WithLocalTargets<Settings>("Settings");
     sk::RegisterPlainComponentType<Exit>("Exit");
     sk::RegisterPlainComponentType<Pause>("Pause");

@@ -76,6 +76,11 @@ void UIManager::BackHome() {
         gm->UnLoadLevel();
     }
     if (DialogWin* w = dialogWin.get()) w->node()->SetActive(false);
+    // Nothing of the level stays over the home screen (a back or a leave pressed mid-sequence).
+    for (sk::Node* n : {levelCleared.get(), smallBox ? smallBox->node() : nullptr, dialogLose ? dialogLose->node() : nullptr,
+                        dialogExit ? dialogExit->node() : nullptr, exit ? exit->node() : nullptr,
+                        pause ? pause->node() : nullptr})
+        if (n) n->SetActive(false);
     if (MainMenu* home = MainMenuScreen()) {
         home->node()->SetActive(true);
         home->FlushCoin();

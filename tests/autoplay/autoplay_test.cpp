@@ -7,9 +7,11 @@
 #include <functional>
 
 #include "autoplay/auto_player.h"
+#include "autoplay/invariants.h"
 #include "core/game_manager.h"
 #include "core/tutorial.h"
 #include "data/data_manager.h"
+#include "data/star_box.h"
 #include "game_fixture/fixture.h"
 
 using coretest::Game;
@@ -34,8 +36,22 @@ public:
         return until();
     }
 
+    // As PlayUntil, with the game invariants checked after every frame; the first broken
+    // one ends the run and is kept in `broken`.
+    bool PlayChecked(const std::function<bool()>& until, float seconds) {
+        Invariants rules;
+        for (int frame = 0; frame < static_cast<int>(seconds / kFrame) && broken.empty(); ++frame) {
+            if (until()) return true;
+            rules.Begin();
+            game.engine.Step(kFrame, player.NextFrame(kFrame));
+            broken = rules.Check(kFrame);
+        }
+        return broken.empty() && until();
+    }
+
     Game game;
     AutoPlayer player;
+    std::string broken;
 };
 
 AutoPlayer::Config Config(double missRate, int levels, uint64_t seed = 5) {
@@ -122,4 +138,21 @@ TEST(AutoPlayer, PassesTheFirstRunTutorialAndPlaysOn) {
     EXPECT_EQ(run.game.gm().HP, run.game.gm().MaxHP);
     ASSERT_TRUE(run.PlayUntil([&] { return run.player.done(); }, 400));
     EXPECT_EQ(DataManager::GetCompleteCount(), 1);
+}
+
+// A careless player (a third of its decisions go to pressing whatever shows, back, home,
+// pause, drags, pinches, double taps, settings and the language list) still wins, and every
+// invariant holds after every frame.
+TEST(AutoPlayer, ChaosRunsHoldEveryInvariant) {
+    for (uint64_t seed : {3u, 8u, 21u}) {
+        SCOPED_TRACE(seed);
+        AutoPlayer::Config c = Config(0.1, 3, seed);
+        c.chaos = 0.3;
+        PlayerRun run(true, c);
+        EXPECT_TRUE(run.PlayChecked([&] { return run.player.done(); }, 3000)) << run.broken;
+        EXPECT_EQ(run.broken, "");
+        EXPECT_GT(run.player.chaosActs(), 20);
+        const int won = DataManager::GetCompleteCount();
+        EXPECT_EQ(DataManager::GetStar() + StarBox::SpentStars(DataManager::GetBoxOpenCount()), won);
+    }
 }

@@ -70,10 +70,12 @@ TEST_F(SeeklingRun, FirstRunPassesTheTutorialAndWinsThreeLevels) {
 
     // Stage rewards: one for every finished group but the last of each level, each one sent
     // as a bout record, as is the last group of each won level.
+    // A level lost to misses is retried: its loss is a bout record too, and the retry a start.
+    const int retries = CountOf(run.out, "autoplay: press lose dialog");
     const int rewards = CountOf(run.out, "autoplay: press stage reward");
     const std::vector<Json> bouts = server->Records("bout");
     EXPECT_GE(rewards, 3 * 2);
-    EXPECT_EQ(static_cast<int>(bouts.size()), rewards + 3);
+    EXPECT_EQ(static_cast<int>(bouts.size()), rewards + 3 + retries);
 
     // The win dialog leads on to the next level after the first two wins; the third ends the run.
     EXPECT_EQ(CountOf(run.out, "autoplay: press win dialog Content/btnPlay"), 2);
@@ -94,9 +96,9 @@ TEST_F(SeeklingRun, FirstRunPassesTheTutorialAndWinsThreeLevels) {
 
     // What the development server captured.
     EXPECT_GE(server->Records("login").size(), 1u);
-    EXPECT_EQ(MenuRecords(*server, "游戏开始", "游戏关卡开始"), 3u);  // one per level started
+    EXPECT_EQ(MenuRecords(*server, "游戏开始", "游戏关卡开始"), 3u + retries);  // one per level started
     EXPECT_EQ(MenuRecords(*server, "游戏结束", "游戏大关完成"), 3u);  // one per level won
-    EXPECT_EQ(server->Records("log", "GameEnter").size(), 3u);
+    EXPECT_EQ(server->Records("log", "GameEnter").size(), 3u + retries);
     EXPECT_GE(server->Records("log", "Heartbeat").size(), 1u);
     const std::vector<Json> logins = server->Records("login");
     ASSERT_FALSE(logins.empty());
@@ -122,10 +124,10 @@ TEST_F(SeeklingRun, ALostLevelIsRetried) {
 
 TEST_F(SeeklingRun, ARunKilledMidLevelResumesAtItsSavedGroup) {
     // Two stage rewards claimed and a find in the group after them: the level is saved at its
-    // third group and still running. The game kills itself right after that line, so the kill
-    // lands at that instant of the game however fast the machine plays it.
+    // third group and still running. The game kills itself at the end of the frame of that
+    // line, so the kill lands at that instant of the game however fast the machine plays it.
     RunResult first = RunSeekling(dir.path, Args("data", {"--autoplay", "--miss-rate", "0", "--seed", "9",
-                                                          "--kill-at-log", "autoplay: tap item 3_"}));
+                                                          "--kill-at", "autoplay: tap item 3_+0"}));
     ASSERT_FALSE(first.timedOut);
     ASSERT_EQ(first.status, -1) << "the run should end by its kill\n" << first.out;
     ASSERT_EQ(CountOf(first.out, "autoplay: tap item 3_"), 1) << first.out;
@@ -170,8 +172,11 @@ TEST_F(SeeklingRun, PlayerOptionsAreCheckedAndAnUnreachedGoalFails) {
         std::string err;
     };
     const std::vector<Case> cases = {
-        {{"--levels", "2"}, 2, "--levels and --miss-rate are for --autoplay"},
-        {{"--miss-rate", "0.5"}, 2, "--levels and --miss-rate are for --autoplay"},
+        {{"--levels", "2"}, 2, "--levels, --miss-rate and --chaos are for --autoplay"},
+        {{"--miss-rate", "0.5"}, 2, "--levels, --miss-rate and --chaos are for --autoplay"},
+        {{"--chaos", "0.3"}, 2, "--levels, --miss-rate and --chaos are for --autoplay"},
+        {{"--autoplay", "--chaos", "1.5"}, 2, "--chaos needs a number from 0 to 1"},
+        {{"--autoplay", "--kill-at", "soon"}, 2, "--kill-at needs a frame number or TEXT+FRAMES"},
         {{"--autoplay", "--miss-rate", "1.5"}, 2, "--miss-rate needs a number from 0 to 1"},
         {{"--autoplay", "--levels", "0"}, 2, "--levels needs a whole number of at least 1"},
         // Three wins cannot fit in 5 s of play.

@@ -168,7 +168,7 @@ TEST_F(TelemetryDelivery, ARunKilledMidLevelLosesNoStoredRecord) {
     server.refuseLog = true;
     const auto settings = server.WriteSettings(dir.path);
     RunResult killed = RunSeekling(dir.path, Args(settings, "data", {"--autoplay", "--miss-rate", "0.1", "--seed", "9",
-                                                                     "--kill-at-log", "autoplay: tap item 2_"}));
+                                                                     "--kill-at", "autoplay: tap item 2_+0"}));
     ASSERT_EQ(killed.status, -1) << "the run should end by its kill";
     const std::vector<std::string> kept = Waiting(dir.path / "data");
     ASSERT_GT(kept.size(), 5u) << "a refused log keeps its records on the device";

@@ -259,14 +259,24 @@ Game::~Game() {
     std::filesystem::remove_all(dir, ec);
 }
 
+void Game::Frame(const sk::InputFrame& input) {
+    if (checkInvariants) invariants_.Begin();
+    engine.Step(kFrame, input);
+    if (!checkInvariants || !brokenInvariant.empty()) return;
+    brokenInvariant = invariants_.Check(kFrame);
+#ifdef SK_FIXTURE_IN_GTEST
+    if (!brokenInvariant.empty()) ADD_FAILURE() << "invariant: " << brokenInvariant;
+#endif
+}
+
 void Game::Step(int frames) {
-    for (int i = 0; i < frames; ++i) engine.Step(kFrame, {});
+    for (int i = 0; i < frames; ++i) Frame({});
 }
 
 void Game::StepInput(std::vector<sk::Touch> touches) {
     sk::InputFrame f;
     f.touches = std::move(touches);
-    engine.Step(kFrame, f);
+    Frame(f);
 }
 
 bool Game::PumpUntil(const std::function<bool()>& pred) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "autoplay/invariants.h"
 #include "platform/assets/asset_loader.h"
 #include "platform/assets/asset_store.h"
 #include "platform/core/clock.h"
@@ -77,7 +78,9 @@ public:
                   std::filesystem::path bundled = {});
     ~Game();
 
-    // Runs frames of 0.1 s.
+    // Runs frames of 0.1 s. After each the game invariants are checked (autoplay/invariants.h);
+    // the first broken one fails the test. Values a test sets between frames are taken as
+    // they are: the rules of change compare a frame with how it began.
     void Step(int frames = 1);
     void StepInput(std::vector<sk::Touch> touches);
     // Delivers loads (no game time passes) until pred holds; false after 5 s of waiting.
@@ -116,11 +119,16 @@ public:
     std::unique_ptr<sk::AssetStore> store;
     std::unique_ptr<sk::AssetLoader> loader;
     std::vector<std::string> log;
+    // Off for a test that builds a state the game never reaches (a dialog opened by hand).
+    bool checkInvariants = true;
+    std::string brokenInvariant;  // the first one, with what was seen
     int interstitials = 0;
     int banners = 0;
     std::vector<std::pair<std::function<void()>, std::function<void()>>> rewarded;
 
 private:
+    void Frame(const sk::InputFrame& input);
+    Invariants invariants_;
     void WriteContent();
     void Boot(bool tutorialFinished, std::function<void(Game&)> beforeBoot, bool bundled);
     sk::Services saved_;

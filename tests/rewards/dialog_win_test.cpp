@@ -3,6 +3,7 @@
 
 #include "core/game_manager.h"
 #include "data/data_manager.h"
+#include "data/star_box.h"
 #include "hud/pool_manager.h"
 #include "platform/scene/animator.h"
 #include "rewards/box_progress.h"
@@ -17,7 +18,12 @@ namespace {
 // The star lands 2.75 s after the dialog opens.
 constexpr int kLandingFrames = 28;
 
-void OpenWin(Game& g) { UIManager::Instance()->ShowDialogWin(MakeShot(g)); }
+// As a win does: its star is stored with it, then the dialog opens and shows it landing.
+void OpenWin(Game& g) {
+    g.gm().gameState = GameState::GAME_WIN;
+    StarBox::AddStar();
+    UIManager::Instance()->ShowDialogWin(MakeShot(g));
+}
 }  // namespace
 
 TEST(DialogWin, StarBoxCountersPerWin) {

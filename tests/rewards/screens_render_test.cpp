@@ -32,6 +32,7 @@ TEST(RewardScreens, EachDialogDrawsItsPanelOverTheLevel) {
     sk::SetTextureSink(&off->renderer());
     {
         Game g(true, {}, built);
+        g.checkInvariants = false;  // the dialogs are opened by hand, one after the other, over one level
         UseTestStrings();
         g.prefs.SetInt("coin", 240);
         g.prefs.SetInt("star", 2);

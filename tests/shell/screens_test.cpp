@@ -293,6 +293,7 @@ TEST(PauseDialog, FreezesTheMascotUntilItsOwnHide) {
 
 TEST(SettingsScreen, LeavingItRelabelsItselfThePauseDialogAndTheHomeLabel) {
     Game g(true, shelltest::WriteStandIns);
+    g.checkInvariants = false;  // the pause dialog is opened by hand over the home screen
     g.Step(20);
     UIManager* ui = UIManager::Instance();
     Pause* pause = ui->pause.get();

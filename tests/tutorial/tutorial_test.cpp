@@ -192,6 +192,23 @@ TEST_F(FirstStart, StepFourEndsOnAnyPressEvenOneThatBecomesADrag) {
     EXPECT_TRUE(g.gm().tutorialFinished);
 }
 
+// "Tap anywhere to start playing": the press that ends the tutorial is spent on it; its
+// release is no tap on the level, so it neither misses nor finds.
+TEST_F(FirstStart, ThePressThatEndsTheTutorialIsNoTapOnTheLevel) {
+    ToStep4();
+    const int clicks = g.gm().clickCount;
+    const sk::Vec2 empty = g.ItemScreen(1, 2) + sk::Vec2{0, 150};  // between two rows of items
+    g.Tap(empty);
+    EXPECT_EQ(g.prefs.GetInt("tutorialFinished", 0), 1);
+    g.Step(2);
+    EXPECT_EQ(g.gm().HP, 5);
+    EXPECT_EQ(g.gm().clickCount, clicks);
+    EXPECT_FALSE(g.SceneNode("Canvas/LevelRoot/ErrorTip")->activeSelf());
+    // The next tap is an ordinary one again.
+    g.Tap(empty);
+    EXPECT_EQ(g.gm().HP, 4);
+}
+
 TEST_F(FirstStart, FinishingStoresTheFlagShowsTheBannerAndTheHudMascotAfterTheFlight) {
     ToStep4();
     sk::Ref<Tutorial> t = tutorial();

@@ -224,6 +224,11 @@ size_t Scheduler::runningCount() const {
     return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.stopped; }));
 }
 
+size_t Scheduler::orphanCount() const {
+    return static_cast<size_t>(
+        std::count_if(entries_.begin(), entries_.end(), [this](const Entry& e) { return !e.stopped && OwnerGone(e); }));
+}
+
 void Scheduler::Tick(float scaledDt, float unscaledDt) {
     if (!frameCounter_) ++ownFrame_;
     const uint64_t now = frame();

@@ -84,6 +84,8 @@ public:
     void StopAll(const Node* owner);
     void StopAll(const Component* owner);
     [[nodiscard]] size_t runningCount() const;
+    // Running routines whose owner is gone; 0 after every frame (they end with their owner).
+    [[nodiscard]] size_t orphanCount() const;
 
     void Tick(float scaledDt, float unscaledDt);
     // Stops routines whose owner is marked for destruction; the engine calls it just before

@@ -15,6 +15,7 @@ public:
     bool SetInt(std::string_view key, int value) override;
     bool SetFloat(std::string_view key, float value) override;
     bool SetString(std::string_view key, std::string_view value) override;
+    // Memory cannot be torn by a crash; the writes simply run.
     [[nodiscard]] bool HasKey(std::string_view key) override;
     bool DeleteKey(std::string_view key) override;
     bool DeleteAll() override;

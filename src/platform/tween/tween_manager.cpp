@@ -363,6 +363,13 @@ void TweenManager::KillAll(const Node* node, bool complete) {
     for (auto [slot, gen] : doomed) Kill(slot, gen, complete);
 }
 
+size_t TweenManager::orphanCount() const {
+    size_t n = 0;
+    for (const TweenHot& t : hot_)
+        if (t.live && !t.inSequence && t.hasOwner && (!t.node || t.node->IsDestroying())) ++n;
+    return n;
+}
+
 size_t TweenManager::activeCount() const {
     size_t n = 0;
     for (const TweenHot& t : hot_)

@@ -141,6 +141,8 @@ public:
     // Kills standalone tweens targeting the node and sequences it owns.
     void KillAll(const Node* node, bool complete = false);
     [[nodiscard]] size_t activeCount() const;
+    // Live tweens whose target (a sequence: its owner) is gone; 0 after every frame.
+    [[nodiscard]] size_t orphanCount() const;
 
     void Tick(float scaledDt, float unscaledDt);
     // Ends, silently, tweens whose target (or sequence owner) is marked for destruction;
