@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/sim/ad_types.h"
+#include "platform/services/sdk_ad_types.h"
 
 struct AdsHooks {
     // Analytics events "interstitial_shouldShow", "interstitial_succesfulShow",
@@ -18,7 +18,7 @@ struct AdsHooks {
     // The game-log record of a rewarded video that started.
     std::function<void()> LogRewardedShow;
     // Every paid impression of every format, handed over unchanged.
-    std::function<void(const std::string& adUnitId, const sk::sim::AdInfo& adInfo)> OnAdRevenuePaid;
+    std::function<void(const std::string& adUnitId, const sk::sdk::AdInfo& adInfo)> OnAdRevenuePaid;
     // Levels won so far.
     std::function<int()> GetCompleteCount;
 

@@ -11,7 +11,7 @@
 #include "platform/core/log.h"
 #include "platform/scene/graphics.h"
 #include "platform/services/settings.h"
-#include "platform/sim/simulation.h"
+#include "platform/services/sdk.h"
 #include "telemetry/log_manager.h"
 #include "telemetry/ls_event_manager.h"
 
@@ -55,7 +55,7 @@ AdsManager* AdsManager::Create(sk::Node& node, sk::Node* notice) {
 }
 
 void AdsManager::Awake() {
-    instance = this;
+    RegisterInstance();
     sk::Node* n = node();
     if (!Banner) Banner = n->GetComponent<AdmobBanner>();
     if (!Interstitial) Interstitial = n->GetComponent<AdInterstitial>();
@@ -73,7 +73,7 @@ void AdsManager::Awake() {
 
 void AdsManager::OnDestroy() {
     subscriptions_.Clear();
-    if (instance.get() == this) instance.Reset();
+    ReleaseInstance();
 }
 
 void AdsManager::RemapReferences(const sk::CloneMap& m) {
@@ -85,7 +85,7 @@ void AdsManager::RemapReferences(const sk::CloneMap& m) {
 }
 
 void AdsManager::Init() {
-    sk::sim::Simulation* sdk = sk::Svc().sdk;
+    sk::sdk::ISdk* sdk = sk::Svc().sdk;
     const sk::Settings* settings = sk::Svc().settings;
     if (!sdk || !settings) {
         sk::LogError("AdsManager: Init without the ad SDK or the settings; no ads this run");
@@ -93,7 +93,7 @@ void AdsManager::Init() {
     }
     sdk->Bidding().Initialize(settings->biddingAppId);
     sdk->Bidding().SetMediationNetwork("AdMediation");
-    sdk->SecondBidder().SetAppInfo(sk::sim::BiddingAppInfo{settings->biddingStoreUrl});
+    sdk->SecondBidder().SetAppInfo(sk::sdk::BiddingAppInfo{settings->biddingStoreUrl});
     const sk::Clock& clock = sk::GetClock();
     lastShowTime = sk::ToUnixMs(sk::DateTime{2000, 1, 1}) - int64_t{clock.UtcOffsetMinutes()} * 60'000;
     if (subscriptions_.empty()) {
@@ -115,11 +115,11 @@ void AdsManager::OnSdkInitialized() {
 
 void AdsManager::InitAttribution() {
     sk::LogInfo("AdsManager: InitAttribution");
-    sk::sim::Simulation* sdk = sk::Svc().sdk;
+    sk::sdk::ISdk* sdk = sk::Svc().sdk;
     const sk::Settings* settings = sk::Svc().settings;
     if (!sdk || !settings) return;
-    sk::sim::AttributionConfig config(settings->attributionAppToken, sk::sim::AttributionEnvironment::Production);
-    config.SetLogLevel(sk::sim::AttributionLogLevel::Suppress);
+    sk::sdk::AttributionConfig config(settings->attributionAppToken, sk::sdk::AttributionEnvironment::Production);
+    config.SetLogLevel(sk::sdk::AttributionLogLevel::Suppress);
     sk::Ref<AdsManager> self = this;
     config.SetDeferredDeeplinkHandler([self](const std::string& link) {
         if (AdsManager* m = self.get()) m->DeferredDeeplinkCallback(link);
@@ -179,7 +179,7 @@ void AdsManager::ShowInterstitial(std::function<void()> p) {
 }
 
 bool AdsManager::IsRewardedReady() {
-    sk::sim::Simulation* sdk = sk::Svc().sdk;
+    sk::sdk::ISdk* sdk = sk::Svc().sdk;
     AdRewarded* rewarded = Rewarded.get();
     return sdk && sdk->Ads().IsInitialized() && rewarded && rewarded->IsReady();
 }
@@ -229,7 +229,7 @@ void AdsManager::OnApplicationFocus(bool focused) {
     if (CompleteCount() > 2 && SecondsSince(unFocosTime) > kAwaySeconds) ShowInterstitial();
 }
 
-void AdsManager::OnAdRevenuePaid(const std::string& adUnitId, const sk::sim::AdInfo& adInfo) {
+void AdsManager::OnAdRevenuePaid(const std::string& adUnitId, const sk::sdk::AdInfo& adInfo) {
     if (const auto& hook = AdsHooks::Get().OnAdRevenuePaid)
         hook(adUnitId, adInfo);
     else if (LSEventManager* hub = LSEventManager::Instance())

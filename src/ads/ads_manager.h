@@ -5,8 +5,8 @@
 // when no interstitial is loaded, offers an interstitial on return after more than 10 s
 // away, shows rewarded videos or the no-ad notice, and forwards paid impressions.
 //
-// Callers: AdsManager::instance->ShowInterstitial([] { ... });
-//          AdsManager::instance->ShowRewarded(onClose, onReward);
+// Callers: AdsManager::Instance()->ShowInterstitial([] { ... });
+//          AdsManager::Instance()->ShowRewarded(onClose, onReward);
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -17,16 +17,14 @@
 #include "ads/ad_open_ad.h"
 #include "ads/ad_rewarded.h"
 #include "ads/admob_banner.h"
+#include "platform/registry/single_instance.h"
 #include "platform/routine/routine.h"
 #include "platform/routine/scheduler.h"
 #include "platform/scene/node.h"
-#include "platform/sim/ad_types.h"
+#include "platform/services/sdk_ad_types.h"
 
-class AdsManager : public sk::ComponentT<AdsManager> {
+class AdsManager : public sk::ComponentT<AdsManager>, public sk::SingleInstance<AdsManager> {
 public:
-    // The single instance; resolves to null once its object is gone.
-    static inline sk::Ref<AdsManager> instance;
-
     sk::Ref<AdmobBanner> Banner;
     sk::Ref<AdInterstitial> Interstitial;
     sk::Ref<AdRewarded> Rewarded;
@@ -74,7 +72,7 @@ public:
     void ShowNoAdMessage();
 
     void OnApplicationFocus(bool focused) override;
-    void OnAdRevenuePaid(const std::string& adUnitId, const sk::sim::AdInfo& adInfo);
+    void OnAdRevenuePaid(const std::string& adUnitId, const sk::sdk::AdInfo& adInfo);
 
     void RemapReferences(const sk::CloneMap& m) override;
 

@@ -23,8 +23,6 @@
 #include "shell/ui_manager.h"
 #include "telemetry/telemetry_hooks.h"
 
-GameManager* GameManager::_instance = nullptr;
-
 namespace {
 std::string Format2(const char* fmt, int a, int b) {
     std::string s = fmt;
@@ -41,14 +39,14 @@ std::string Format2(const char* fmt, int a, int b) {
 GameManager::GameManager(const GameManager& o) : ComponentT(o), MaxHP(o.MaxHP) {}
 
 GameManager::~GameManager() {
-    if (_instance == this) {
-        _instance = nullptr;
+    if (Instance() == this) {
+        ReleaseInstance();
         TelemetryHooks::Current().levelFacts = {};
     }
 }
 
 void GameManager::Awake() {
-    _instance = this;
+    RegisterInstance();
     if (sk::Engine::Exists()) {
         sk::Engine::Get().time.vSyncCount = 0;
         sk::Engine::Get().time.targetFrameRate = 120;

@@ -9,6 +9,7 @@
 #include "core/game_state.h"
 #include "data/config_new.h"
 #include "platform/core/math.h"
+#include "platform/registry/single_instance.h"
 #include "platform/routine/routine.h"
 #include "platform/scene/graphics.h"
 
@@ -21,11 +22,10 @@ class ErrorTip;
 class Tutorial;
 class LevelMoveController;
 
-class GameManager : public sk::ComponentT<GameManager> {
+class GameManager : public sk::ComponentT<GameManager>, public sk::SingleInstance<GameManager> {
 public:
     static constexpr const char* kLevelPathFormat = "Assets/Prefabs/Levels/CleanUp/level_cleanup_{0}.prefab";
 
-    [[nodiscard]] static GameManager* Instance() { return _instance; }
 
     // Scene references, bound by path at Awake (see BindScene).
     sk::Ref<sk::Node> levelViewArea;
@@ -131,7 +131,6 @@ protected:
     void Start() override;
 
 private:
-    static GameManager* _instance;
     bool BindScene();
     sk::Routine StartUp();
     void SetUpTutorial();

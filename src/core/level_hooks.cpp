@@ -13,7 +13,7 @@ void LevelHooks::ShowInterstitial(std::function<void()> done) {
         Current().showInterstitial(std::move(done));
         return;
     }
-    if (AdsManager* ads = AdsManager::instance.get()) {
+    if (AdsManager* ads = AdsManager::Instance()) {
         ads->ShowInterstitial(std::move(done));
         return;
     }
@@ -25,7 +25,7 @@ void LevelHooks::ShowRewarded(std::function<void()> onClose, std::function<void(
         Current().showRewarded(std::move(onClose), std::move(onReward));
         return;
     }
-    if (AdsManager* ads = AdsManager::instance.get()) {
+    if (AdsManager* ads = AdsManager::Instance()) {
         ads->ShowRewarded(std::move(onClose), std::move(onReward));
         return;
     }
@@ -37,5 +37,5 @@ void LevelHooks::ShowBanner() {
         Current().showBanner();
         return;
     }
-    if (AdsManager* ads = AdsManager::instance.get()) ads->ShowBanner();
+    if (AdsManager* ads = AdsManager::Instance()) ads->ShowBanner();
 }

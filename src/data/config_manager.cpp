@@ -9,17 +9,15 @@
 #include "platform/services/settings.h"
 #include "shell/main_menu.h"
 
-ConfigManager* ConfigManager::_instance = nullptr;
-
 ConfigManager::ConfigManager(const ConfigManager& o)
     : ComponentT(o), builtinConfig(o.builtinConfig), debug(o.debug) {}
 
 ConfigManager::~ConfigManager() {
-    if (_instance == this) _instance = nullptr;
+    ReleaseInstance();
 }
 
 void ConfigManager::Awake() {
-    _instance = this;
+    RegisterInstance();
     if (sk::Svc().settings && sk::Svc().settings->debug) debug = true;
     if (sk::Engine::Exists() && node()->parent() && node()->parent()->isSceneRoot())
         sk::Engine::Get().scenes.DontDestroyOnLoad(node());

@@ -23,8 +23,6 @@
 #include "shell/dialog.h"
 #include "telemetry/ls_event_manager.h"
 
-GameMenu* GameMenu::_instance = nullptr;
-
 namespace {
 constexpr int kHintPrice = 100;  // coins per magnifier use
 
@@ -53,13 +51,13 @@ void ShowScreen(sk::Node* n) {
 GameMenu::GameMenu(const GameMenu& o) : ComponentT(o), tutorialHidenPaths(o.tutorialHidenPaths) {}
 
 GameMenu::~GameMenu() {
-    if (_instance == this) _instance = nullptr;
+    ReleaseInstance();
 }
 
 // The HUD starts inactive; the UI manager binds it when the scene loads so that the level
 // controller reaches it before it is first shown.
 void GameMenu::Bind() {
-    _instance = this;
+    RegisterInstance();
     if (bound_) return;
     bound_ = true;
     sk::Binder b(node(), "GameMenu");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/registry/single_instance.h"
 #include "platform/routine/routine.h"
 #include "platform/routine/scheduler.h"
 #include "platform/scene/graphics.h"
@@ -20,10 +21,8 @@ class LevelState;
 class ScrollItem;
 class UiItem;
 
-class GameMenu : public sk::ComponentT<GameMenu> {
+class GameMenu : public sk::ComponentT<GameMenu>, public sk::SingleInstance<GameMenu> {
 public:
-    [[nodiscard]] static GameMenu* Instance() { return _instance; }
-
     sk::Ref<sk::Node> flyIconRoot;
     sk::Ref<sk::Text> lbProgress;
     sk::Ref<sk::Image> imageProgress;
@@ -127,7 +126,6 @@ private:
     [[nodiscard]] bool CircleExists() const;
     [[nodiscard]] sk::Node* SceneNode(const std::string& path) const;
 
-    static GameMenu* _instance;
     bool bound_ = false;
     bool started_ = false;
     sk::RoutineHandle idleCall_;

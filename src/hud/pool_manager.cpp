@@ -6,16 +6,14 @@
 #include "platform/scene/particles.h"
 #include "platform/tween/tween.h"
 
-PoolManager* PoolManager::Instance_ = nullptr;
-
 PoolManager::~PoolManager() {
-    if (Instance_ == this) Instance_ = nullptr;
+    ReleaseInstance();
 }
 
 void PoolManager::Awake() {
     // A second manager (a reloaded scene) replaces the first one's registration.
-    if (Instance_ && Instance_ != this) Instance_->node()->RemoveComponent(Instance_);
-    Instance_ = this;
+    if (PoolManager* old = Instance(); old && old != this) old->node()->RemoveComponent(old);
+    RegisterInstance();
     std::vector<Pool*> found;
     node()->GetComponentsInChildren<Pool>(found, true);
     int maxId = 0;

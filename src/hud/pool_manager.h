@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/registry/single_instance.h"
 #include "platform/scene/graphics.h"
 
 class Item;
@@ -41,9 +42,8 @@ private:
     bool started_ = false;
 };
 
-class PoolManager : public sk::ComponentT<PoolManager> {
+class PoolManager : public sk::ComponentT<PoolManager>, public sk::SingleInstance<PoolManager> {
 public:
-    [[nodiscard]] static PoolManager* Instance() { return Instance_; }
     std::vector<sk::Ref<Pool>> pools;         // the pool with id N is element N - 1
     sk::Ref<Pool> standAloneFlyIconPool;      // child "FlyIconPool"
 
@@ -56,9 +56,6 @@ public:
 
 protected:
     void Awake() override;
-
-private:
-    static PoolManager* Instance_;
 };
 
 // Particle effects played and stopped together. `templates` names inactive children of the

@@ -21,16 +21,14 @@ constexpr int kBurstPool = 1;
 constexpr float kBurstRadius = 200;  // world units
 }  // namespace
 
-CoinFly* CoinFly::_instance = nullptr;
-
 CoinFly::CoinFly(const CoinFly& o) : ComponentT(o) {}
 
 CoinFly::~CoinFly() {
-    if (_instance == this) _instance = nullptr;
+    ReleaseInstance();
 }
 
 CoinFly* CoinFly::Instance() {
-    if (_instance) return _instance;
+    if (CoinFly* self = SingleInstance::Instance()) return self;
     if (UIManager* ui = UIManager::Instance())
         if (sk::Node* root = ui->node()->parent())
             if (sk::Node* n = root->Find("Canvas/CoinFly"))
@@ -46,7 +44,7 @@ void CoinFly::Awake() { Bind(); }
 void CoinFly::Bind() {
     if (bound_) return;
     bound_ = true;
-    _instance = this;
+    RegisterInstance();
     Dialog::Awake();
     sk::Binder b(node(), "CoinFly");
     if (!target) target = b.NodeAt("Content/CoinBar/target");

@@ -13,16 +13,14 @@
 #include "shell/audio_manager.h"
 #include "shell/ui_manager.h"
 
-DialogBoxOpen* DialogBoxOpen::_instance = nullptr;
-
 DialogBoxOpen::DialogBoxOpen(const DialogBoxOpen& o) : ComponentT(o) {}
 
 DialogBoxOpen::~DialogBoxOpen() {
-    if (_instance == this) _instance = nullptr;
+    ReleaseInstance();
 }
 
 DialogBoxOpen* DialogBoxOpen::Instance() {
-    if (_instance) return _instance;
+    if (DialogBoxOpen* self = SingleInstance::Instance()) return self;
     if (UIManager* ui = UIManager::Instance())
         if (sk::Node* root = ui->node()->parent())
             if (sk::Node* n = root->Find("Canvas/DialogBoxOpen"))
@@ -36,7 +34,7 @@ DialogBoxOpen* DialogBoxOpen::Instance() {
 void DialogBoxOpen::Bind() {
     if (bound_) return;
     bound_ = true;
-    _instance = this;
+    RegisterInstance();
     Dialog::Awake();
     sk::Binder b(node(), "DialogBoxOpen");
     if (positionTransforms.empty())
@@ -134,7 +132,7 @@ void DialogBoxOpen::OnRewardPressed() {
     sk::Ref<DialogBoxOpen> self = this;
     // Without a video to show, the ads manager only puts up its notice and answers nothing:
     // the sweep goes on at once.
-    AdsManager* ads = AdsManager::instance.get();
+    AdsManager* ads = AdsManager::Instance();
     const bool willAnswer = static_cast<bool>(LevelHooks::Current().showRewarded) || (ads && ads->IsRewardedReady());
     LevelHooks::ShowRewarded(
         [self] {

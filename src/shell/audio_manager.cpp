@@ -5,15 +5,13 @@
 #include "platform/scene/node.h"
 #include "platform/services/audio.h"
 
-AudioManager* AudioManager::_instance = nullptr;
-
 AudioManager::~AudioManager() {
-    if (_instance == this) _instance = nullptr;
+    ReleaseInstance();
 }
 
 void AudioManager::Awake() {
-    if (_instance && _instance != this) sk::Destroy(_instance->node());
-    _instance = this;
+    if (AudioManager* old = Instance(); old && old != this) sk::Destroy(old->node());
+    RegisterInstance();
 }
 
 void AudioManager::PlayBackgroundMusic(int theme) {

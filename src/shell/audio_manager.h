@@ -4,12 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/registry/single_instance.h"
 #include "platform/scene/component.h"
 
-class AudioManager : public sk::ComponentT<AudioManager> {
+class AudioManager : public sk::ComponentT<AudioManager>, public sk::SingleInstance<AudioManager> {
 public:
-    [[nodiscard]] static AudioManager* Instance() { return _instance; }
-
     std::vector<std::string> musics{"Audio/Music/theme_0.wav"};  // by theme index
     std::string bgmGeneric = "Audio/Music/menu.wav";             // theme -1
     std::string btnPressed = "Audio/btnPressed.wav";
@@ -81,7 +80,7 @@ public:
 
     // The cue methods for screens that may run without an audio manager (tests, tools).
     static void Cue(void (AudioManager::*cue)()) {
-        if (AudioManager* a = _instance) (a->*cue)();
+        if (AudioManager* a = Instance()) (a->*cue)();
     }
 
     AudioManager() = default;
@@ -90,7 +89,4 @@ public:
 
 protected:
     void Awake() override;
-
-private:
-    static AudioManager* _instance;
 };

@@ -17,14 +17,12 @@
 #include "shell/ui_manager.h"
 #include "telemetry/log_manager.h"
 
-MainMenu* MainMenu::_instance = nullptr;
-
 MainMenu::MainMenu(const MainMenu& o)
     : ComponentT(o), lbCoin(o.lbCoin), lbLevel(o.lbLevel), btnSettings(o.btnSettings), unlockedLevel(o.unlockedLevel),
       mainDog(o.mainDog), animator(o.animator), jumpNode(o.jumpNode), jumpBtn(o.jumpBtn), jumpInput(o.jumpInput) {}
 
 MainMenu::~MainMenu() {
-    if (_instance == this) _instance = nullptr;
+    ReleaseInstance();
 }
 
 void MainMenu::RemapReferences(const sk::CloneMap& m) {
@@ -39,7 +37,7 @@ void MainMenu::RemapReferences(const sk::CloneMap& m) {
 }
 
 void MainMenu::Awake() {
-    _instance = this;
+    RegisterInstance();
     sk::Binder b(node(), "MainMenu");
     if (!lbCoin) lbCoin = b.Get<sk::Text>("Top/CoinBar/lbCoin");
     if (!lbLevel) lbLevel = b.Get<sk::Text>("btnPlay/lbLevel");

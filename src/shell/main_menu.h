@@ -6,15 +6,14 @@
 // "Jump/jumpBtn"; the entry animation is the Animator on the screen itself (state "in").
 #include <string>
 
+#include "platform/registry/single_instance.h"
 #include "platform/routine/routine.h"
 #include "platform/scene/animator.h"
 #include "platform/scene/graphics.h"
 #include "platform/scene/skeleton.h"
 
-class MainMenu : public sk::ComponentT<MainMenu> {
+class MainMenu : public sk::ComponentT<MainMenu>, public sk::SingleInstance<MainMenu> {
 public:
-    [[nodiscard]] static MainMenu* Instance() { return _instance; }
-
     sk::Ref<sk::Text> lbCoin;
     sk::Ref<sk::Text> lbLevel;
     sk::Ref<sk::Button> btnSettings;
@@ -63,5 +62,4 @@ private:
     void PlaceMascot(sk::Node* dog);
     sk::Routine RandomDogAnimation();
     bool started_ = false;
-    static MainMenu* _instance;
 };

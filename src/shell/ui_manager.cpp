@@ -22,17 +22,15 @@
 #include "shell/settings.h"
 #include "telemetry/dialog_contact.h"
 
-UIManager* UIManager::_instance = nullptr;
-
 UIManager::UIManager(const UIManager& o) : ComponentT(o) {}
 
 UIManager::~UIManager() {
-    if (_instance == this) _instance = nullptr;
+    ReleaseInstance();
     LanguageHooks::UnsubscribeRefresh(this);
 }
 
 void UIManager::Awake() {
-    _instance = this;
+    RegisterInstance();
     sk::Binder b(node()->parent(), "UIManager");
     mainMenu = b.Get<MainMenu>("Canvas/MainMenu");
     gameMenu = b.Get<GameMenu>("Canvas/GameMenu");

@@ -2,6 +2,7 @@
 // The registry through which every screen and dialog is reached. Fields are bound by path
 // from the scene's "Canvas" at Awake; a screen that is missing, or whose component is not
 // there, is one error line naming it and stays empty.
+#include "platform/registry/single_instance.h"
 #include "platform/scene/node.h"
 #include "shell/dialog_exit.h"
 #include "shell/exit.h"
@@ -20,10 +21,8 @@ class SmallBox;
 class DialogContact;
 class Item;
 
-class UIManager : public sk::ComponentT<UIManager> {
+class UIManager : public sk::ComponentT<UIManager>, public sk::SingleInstance<UIManager> {
 public:
-    [[nodiscard]] static UIManager* Instance() { return _instance; }
-
     sk::Ref<MainMenu> mainMenu;
     sk::Ref<GameMenu> gameMenu;
     sk::Ref<sk::Node> levelCleared;
@@ -60,7 +59,4 @@ public:
 protected:
     void Awake() override;
     void Start() override;
-
-private:
-    static UIManager* _instance;
 };

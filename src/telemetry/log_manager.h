@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/registry/single_instance.h"
 #include "platform/routine/routine.h"
 #include "platform/scene/component.h"
 
@@ -55,13 +56,12 @@ struct GameLog {
 
 }  // namespace LogManagement
 
-class LogManager final : public sk::ComponentT<LogManager> {
+class LogManager final : public sk::ComponentT<LogManager>, public sk::SingleInstance<LogManager> {
 public:
     // Records waiting behind the one in flight; beyond this the newest is dropped (with an
     // error line) so a server that never answers cannot grow memory without bound.
     static constexpr size_t kMaxWaiting = 256;
 
-    [[nodiscard]] static LogManager* Instance();
 
     std::string ServerUrl;  // settings: logServerUrl
     bool isDebug = false;   // settings: isDebug
@@ -101,5 +101,4 @@ private:
 
     std::deque<std::string> waiting_;
     bool inFlight_ = false;
-    static LogManager* Instance_;
 };

@@ -12,7 +12,7 @@
 #include "platform/services/device.h"
 #include "platform/services/prefs.h"
 #include "platform/services/settings.h"
-#include "platform/sim/simulation.h"
+#include "platform/services/sdk.h"
 #include "telemetry/record_text.h"
 
 namespace {
@@ -49,12 +49,8 @@ std::string Member(const nlohmann::json& j, const char* name) {
 
 }  // namespace
 
-LSEventManager* LSEventManager::_instance = nullptr;
-
-LSEventManager* LSEventManager::Instance() { return _instance; }
-
 void LSEventManager::Awake() {
-    _instance = this;
+    RegisterInstance();
     if (const sk::Settings* s = sk::Svc().settings) {
         ipURL = s->geolocationUrl;
         lsserver = s->eventServerUrl;
@@ -62,7 +58,7 @@ void LSEventManager::Awake() {
 }
 
 void LSEventManager::OnDestroy() {
-    if (_instance == this) _instance = nullptr;
+    ReleaseInstance();
 }
 
 void LSEventManager::Start() {
@@ -89,20 +85,20 @@ void LSEventManager::StartAfter() {
 
     GetIp();
 
-    sk::sim::Simulation* sdk = sk::Svc().sdk;
+    sk::sdk::ISdk* sdk = sk::Svc().sdk;
     if (!sdk) {
         OnAnalyticsInitFinished();
         return;
     }
     sdk->Social().Initialize();
     sk::Ref<LSEventManager> self(this);
-    sdk->AnalyticsSdk().CheckAndFixDependenciesAsync([self](sk::sim::DependencyStatus status) {
+    sdk->AnalyticsSdk().CheckAndFixDependenciesAsync([self](sk::sdk::DependencyStatus status) {
         LSEventManager* hub = self.get();
         if (!hub) return;
-        if (status != sk::sim::DependencyStatus::Available) {
+        if (status != sk::sdk::DependencyStatus::Available) {
             sk::LogError("LSEventManager: could not resolve all analytics dependencies: " +
-                         std::string(sk::sim::ToString(status)));
-        } else if (sk::sim::Simulation* s = sk::Svc().sdk) {
+                         std::string(sk::sdk::ToString(status)));
+        } else if (sk::sdk::ISdk* s = sk::Svc().sdk) {
             hub->analyticsApp = s->AnalyticsSdk().DefaultApp();
         }
         hub->OnAnalyticsInitFinished();

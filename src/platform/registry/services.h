@@ -14,8 +14,8 @@ class IDevice;
 class IUrlOpener;
 class AssetLoader;
 struct Settings;
-namespace sim {
-class Simulation;
+namespace sdk {
+class ISdk;
 }
 
 struct Services {
@@ -27,7 +27,7 @@ struct Services {
     IUrlOpener* urlOpener = nullptr;
     AssetLoader* assets = nullptr;
     const Settings* settings = nullptr;
-    sim::Simulation* sdk = nullptr;  // ad mediation, bidding, attribution, analytics, social, push
+    sdk::ISdk* sdk = nullptr;  // ad mediation, bidding, attribution, analytics, social, push
     std::string dataDir;
 };
 

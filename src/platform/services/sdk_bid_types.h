@@ -1,8 +1,8 @@
 #pragma once
-// Requests and answers of the simulated header-bidding SDK.
+// Requests and answers of the header-bidding SDK.
 #include <string>
 
-namespace sk::sim {
+namespace sk::sdk {
 
 enum class BidSlotKind { Banner, Interstitial, Video };
 
@@ -40,4 +40,4 @@ struct BidError {
     std::string message;
 };
 
-}  // namespace sk::sim
+}  // namespace sk::sdk

@@ -1,11 +1,11 @@
 #pragma once
-// Values exchanged with the simulated analytics SDK.
+// Values exchanged with the analytics SDK.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
-namespace sk::sim {
+namespace sk::sdk {
 
 // Answer of the analytics SDK's dependency check; only Available lets the game
 // keep the default app.
@@ -39,4 +39,4 @@ struct AnalyticsApp {
     std::string name;
 };
 
-}  // namespace sk::sim
+}  // namespace sk::sdk

@@ -1,12 +1,12 @@
 #pragma once
-// Values exchanged with the simulated ad mediation.
+// Values exchanged with the ad-mediation SDK.
 #include <string>
 #include <string_view>
 #include <variant>
 
-#include "platform/sim/bid_types.h"
+#include "platform/services/sdk_bid_types.h"
 
-namespace sk::sim {
+namespace sk::sdk {
 
 enum class AdFormat { Interstitial, Rewarded, AppOpen, Banner };
 
@@ -51,4 +51,4 @@ struct AdColor {
 // A local extra parameter of a unit: plain text or a header-bidding answer, handed over unchanged.
 using LocalExtraValue = std::variant<std::string, BidResponse, BidError>;
 
-}  // namespace sk::sim
+}  // namespace sk::sdk

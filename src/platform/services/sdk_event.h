@@ -1,5 +1,5 @@
 #pragma once
-// A multicast event of a simulated SDK. Handlers run in subscription order; a
+// A multicast event of an SDK. Handlers run in subscription order; a
 // handler may subscribe or unsubscribe others (or itself) while the event is
 // being raised: one removed meanwhile is not called, one added meanwhile waits
 // for the next raise.
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace sk::sim {
+namespace sk::sdk {
 
 using SubscriptionId = int;
 
@@ -29,7 +29,7 @@ public:
 
     [[nodiscard]] size_t SubscriberCount() const { return handlers_.size(); }
 
-    // Called by the simulation, from inside its Pump.
+    // Called by the SDK, on the main thread.
     void Raise(const Args&... args) const {
         std::vector<SubscriptionId> ids;
         ids.reserve(handlers_.size());
@@ -47,4 +47,4 @@ private:
     SubscriptionId nextId_ = 1;
 };
 
-}  // namespace sk::sim
+}  // namespace sk::sdk
