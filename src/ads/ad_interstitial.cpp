@@ -2,8 +2,8 @@
 
 #include "ads/ads_manager.h"
 #include "platform/core/log.h"
-#include "platform/services/settings.h"
 #include "platform/services/sdk.h"
+#include "platform/services/settings.h"
 
 using sk::sdk::AdError;
 using sk::sdk::AdFormat;

@@ -1,8 +1,8 @@
 #include "ads/ad_rewarded.h"
 
 #include "ads/ads_manager.h"
-#include "platform/services/settings.h"
 #include "platform/services/sdk.h"
+#include "platform/services/settings.h"
 
 using sk::sdk::AdError;
 using sk::sdk::AdFormat;

@@ -3,8 +3,8 @@
 #include "ads/ads_manager.h"
 #include "platform/core/log.h"
 #include "platform/routine/scheduler.h"
-#include "platform/services/settings.h"
 #include "platform/services/sdk.h"
+#include "platform/services/settings.h"
 
 using sk::sdk::AdError;
 using sk::sdk::AdFormat;

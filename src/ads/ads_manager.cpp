@@ -7,11 +7,11 @@
 #include "ads/ads_hooks.h"
 #include "data/data_manager.h"
 #include "platform/core/clock.h"
-#include "platform/engine/engine.h"
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/graphics.h"
-#include "platform/services/settings.h"
 #include "platform/services/sdk.h"
+#include "platform/services/settings.h"
 #include "telemetry/log_manager.h"
 #include "telemetry/ls_event_manager.h"
 

@@ -2,8 +2,8 @@
 
 #include "core/game_manager.h"
 #include "core/level_hooks.h"
-#include "shell/audio_manager.h"
-#include "shell/ui_manager.h"
+#include "ui/audio_manager.h"
+#include "ui/ui_manager.h"
 
 namespace {
 void ButtonSound() {

@@ -4,24 +4,24 @@
 #include <algorithm>
 
 #include "core/error_tip.h"
+#include "core/hud/game_menu.h"
 #include "core/item.h"
+#include "core/level_hooks.h"
 #include "core/level_move_controller.h"
 #include "core/outside_calls.h"
-#include "core/level_hooks.h"
+#include "core/translate.h"
 #include "core/tutorial.h"
 #include "data/config_manager.h"
 #include "data/data_manager.h"
-#include "hud/game_menu.h"
-#include "i18n/translate.h"
 #include "platform/assets/asset_loader.h"
-#include "platform/engine/engine.h"
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/registry/services.h"
 #include "platform/scene/bind.h"
 #include "platform/services/haptics.h"
-#include "shell/audio_manager.h"
-#include "shell/ui_manager.h"
 #include "telemetry/telemetry_hooks.h"
+#include "ui/audio_manager.h"
+#include "ui/ui_manager.h"
 
 namespace {
 std::string Format2(const char* fmt, int a, int b) {

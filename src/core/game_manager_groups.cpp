@@ -1,17 +1,17 @@
 // Level controller: groups, refill of the target strip, stage completion, in-level save.
 #include "core/game_manager.h"
+#include "core/hud/game_menu.h"
+#include "core/hud/gift_box.h"
+#include "core/hud/ui_item.h"
 #include "core/item.h"
 #include "core/outside_calls.h"
+#include "core/stage_reward.h"
 #include "data/data_manager.h"
-#include "hud/game_menu.h"
-#include "hud/gift_box.h"
-#include "hud/ui_item.h"
-#include "platform/engine/engine.h"
 #include "platform/core/log.h"
-#include "rewards/small_box.h"
-#include "shell/audio_manager.h"
-#include "shell/ui_manager.h"
+#include "platform/engine/engine.h"
 #include "platform/tween/tween.h"
+#include "ui/audio_manager.h"
+#include "ui/ui_manager.h"
 
 int GameManager::GetCollectedCount() const {
     int n = 0;
@@ -72,7 +72,7 @@ void GameManager::CheckShowSmallBox() {
     if (GroupCount() - 1 < currentGroup) return;
     GameMenu* menu = GameMenu::Instance();
     UIManager* ui = UIManager::Instance();
-    SmallBox* box = ui ? ui->smallBox.get() : nullptr;
+    StageReward* box = ui ? ui->StageRewardDialog() : nullptr;
     sk::Node* icon = menu ? menu->giftIconEnd.get() : nullptr;
     sk::Node* parent = canvas.get();
     if (!icon || !parent) {
@@ -109,13 +109,13 @@ void GameManager::CheckShowSmallBox() {
         .AppendCallback([gift] {
             sk::Destroy(gift.get());
             if (UIManager* ui = UIManager::Instance())
-                if (SmallBox* b = ui->smallBox.get()) b->ShowCoin();
+                if (StageReward* b = ui->StageRewardDialog()) b->ShowCoin();
         });
 }
 
 void GameManager::ShowSmallBox(int stage) {
     if (UIManager* ui = UIManager::Instance())
-        if (SmallBox* box = ui->smallBox.get()) {
+        if (StageReward* box = ui->StageRewardDialog()) {
             box->SetState(stage);
             box->Show();
         }

@@ -8,16 +8,16 @@
 #include "core/game_manager.h"
 
 #include "core/error_tip.h"
+#include "core/hud/game_menu.h"
+#include "core/hud/ui_item.h"
 #include "core/item.h"
 #include "core/level_move_controller.h"
 #include "core/outside_calls.h"
 #include "core/tutorial.h"
-#include "hud/game_menu.h"
-#include "hud/ui_item.h"
-#include "platform/engine/engine.h"
 #include "platform/core/random.h"
+#include "platform/engine/engine.h"
 #include "platform/input/pointer.h"
-#include "shell/audio_manager.h"
+#include "ui/audio_manager.h"
 
 namespace {
 std::vector<std::string_view> Split(std::string_view s) {

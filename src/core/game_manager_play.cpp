@@ -1,19 +1,19 @@
 // Level controller: hearts and losing, the win and its sequence.
 #include "core/dialog_lose.h"
 #include "core/game_manager.h"
-#include "platform/tween/tween.h"
+#include "core/hud/game_menu.h"
+#include "core/hud/pool_manager.h"
 #include "core/level_hooks.h"
 #include "core/outside_calls.h"
 #include "data/data_manager.h"
-#include "hud/game_menu.h"
-#include "hud/pool_manager.h"
 #include "platform/assets/asset_loader.h"
-#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/engine/engine.h"
 #include "platform/registry/services.h"
-#include "shell/audio_manager.h"
-#include "shell/ui_manager.h"
+#include "platform/tween/tween.h"
+#include "ui/audio_manager.h"
+#include "ui/ui_manager.h"
 
 void GameManager::ReduceHP() {
     --HP;

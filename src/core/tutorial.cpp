@@ -1,9 +1,9 @@
 #include "core/tutorial.h"
 
 #include "core/game_manager.h"
+#include "core/hud/game_menu.h"
 #include "core/level_hooks.h"
 #include "data/data_manager.h"
-#include "hud/game_menu.h"
 #include "i18n/localization.h"
 #include "platform/engine/engine.h"
 #include "platform/scene/bind.h"

@@ -4,7 +4,8 @@
 #include <numbers>
 #include <string>
 
-#include "hud/pool_manager.h"
+#include "core/hud/pool_manager.h"
+#include "data/home_screen.h"
 #include "platform/core/random.h"
 #include "platform/registry/services.h"
 #include "platform/routine/scheduler.h"
@@ -12,9 +13,8 @@
 #include "platform/services/haptics.h"
 #include "platform/tween/tween.h"
 #include "rewards/dialog_win.h"
-#include "shell/audio_manager.h"
-#include "shell/main_menu.h"
-#include "shell/ui_manager.h"
+#include "ui/audio_manager.h"
+#include "ui/ui_manager.h"
 
 namespace {
 constexpr int kBurstPool = 1;
@@ -159,7 +159,7 @@ void CoinFly::Arrive(sk::Node* coin) {
 
 void CoinFly::Close() {
     Hide();
-    if (MainMenu* menu = MainMenu::Instance()) menu->FlushCoin();
+    if (HomeScreen* home = HomeScreen::Instance()) home->FlushCoin();
     if (UIManager* ui = UIManager::Instance())
         if (DialogWin* win = ui->dialogWin.get()) win->SyncCoin();
     if (callFunc) {

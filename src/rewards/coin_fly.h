@@ -11,7 +11,7 @@
 #include "platform/core/math.h"
 #include "platform/registry/single_instance.h"
 #include "platform/tween/tween_manager.h"
-#include "shell/dialog.h"
+#include "ui/dialog.h"
 
 class CoinFly : public sk::ComponentT<CoinFly, Dialog>, public sk::SingleInstance<CoinFly> {
 public:

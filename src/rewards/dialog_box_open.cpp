@@ -10,8 +10,8 @@
 #include "platform/tween/tween.h"
 #include "rewards/coin_fly.h"
 #include "rewards/dialog_win.h"
-#include "shell/audio_manager.h"
-#include "shell/ui_manager.h"
+#include "ui/audio_manager.h"
+#include "ui/ui_manager.h"
 
 DialogBoxOpen::DialogBoxOpen(const DialogBoxOpen& o) : ComponentT(o) {}
 

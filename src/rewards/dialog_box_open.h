@@ -13,7 +13,7 @@
 
 #include "platform/registry/single_instance.h"
 #include "platform/scene/graphics.h"
-#include "shell/dialog.h"
+#include "ui/dialog.h"
 
 class DialogBoxOpen : public sk::ComponentT<DialogBoxOpen, Dialog>, public sk::SingleInstance<DialogBoxOpen> {
 public:

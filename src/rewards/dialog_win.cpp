@@ -3,17 +3,17 @@
 #include <string>
 
 #include "core/game_manager.h"
+#include "core/hud/pool_manager.h"
 #include "core/level_move_controller.h"
 #include "data/data_manager.h"
-#include "hud/pool_manager.h"
 #include "i18n/localization.h"
 #include "platform/scene/animator.h"
 #include "platform/scene/bind.h"
 #include "platform/scene/particles.h"
 #include "platform/tween/tween.h"
 #include "rewards/box_progress.h"
-#include "shell/audio_manager.h"
-#include "shell/ui_manager.h"
+#include "ui/audio_manager.h"
+#include "ui/ui_manager.h"
 
 namespace {
 void Play(std::string AudioManager::*clip) {

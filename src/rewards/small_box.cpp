@@ -1,16 +1,16 @@
 #include "rewards/small_box.h"
 
 #include "core/game_manager.h"
+#include "core/hud/game_menu.h"
 #include "core/level_hooks.h"
 #include "data/data_manager.h"
-#include "hud/game_menu.h"
 #include "i18n/localization.h"
 #include "platform/routine/scheduler.h"
 #include "platform/scene/bind.h"
 #include "platform/scene/particles.h"
 #include "platform/tween/tween.h"
 #include "rewards/coin_fly.h"
-#include "shell/audio_manager.h"
+#include "ui/audio_manager.h"
 
 namespace {
 constexpr float kRevealDelay = 0.5f;  // s after opening before the first button fades in

@@ -1,11 +1,11 @@
 #include "platform/scene/bind.h"
-#include "shell/audio_manager.h"
 #include "shell/dialog_exit.h"
 #include "shell/exit.h"
 #include "shell/pause.h"
-#include "shell/ui_manager.h"
 #include "telemetry/log_manager.h"
 #include "telemetry/ls_event_manager.h"
+#include "ui/audio_manager.h"
+#include "ui/ui_manager.h"
 
 namespace {
 void ListenTo(sk::Button* b, Dialog* owner, void (*fn)(Dialog*)) {

@@ -7,15 +7,15 @@
 #include "data/data_manager.h"
 #include "i18n/localization.h"
 #include "platform/assets/asset_loader.h"
-#include "platform/engine/engine.h"
 #include "platform/core/log.h"
-#include "platform/registry/services.h"
 #include "platform/core/random.h"
+#include "platform/engine/engine.h"
+#include "platform/registry/services.h"
 #include "platform/scene/bind.h"
-#include "shell/audio_manager.h"
 #include "shell/settings.h"
-#include "shell/ui_manager.h"
 #include "telemetry/log_manager.h"
+#include "ui/audio_manager.h"
+#include "ui/ui_manager.h"
 
 MainMenu::MainMenu(const MainMenu& o)
     : ComponentT(o), lbCoin(o.lbCoin), lbLevel(o.lbLevel), btnSettings(o.btnSettings), unlockedLevel(o.unlockedLevel),

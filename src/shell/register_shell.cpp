@@ -7,8 +7,11 @@
 #include "shell/debug_aids.h"
 #include "shell/dialog_exit.h"
 #include "shell/exit.h"
+#include "shell/game_ui_manager.h"
+#include "shell/init_load.h"
 #include "shell/level_avart.h"
 #include "shell/level_avart_scroll_view.h"
+#include "shell/main_menu.h"
 #include "shell/pause.h"
 #include "shell/settings.h"
 #include "shell/theme_item.h"
@@ -41,6 +44,9 @@ void WithLocalTargets(const char* name) {
 void RegisterShellComponents() {
     WithLocalTargets<DialogExit>("DialogExit");
     WithLocalTargets<Settings>("Settings");
+    sk::RegisterPlainComponentType<GameUIManager>("UIManager");
+    sk::RegisterPlainComponentType<MainMenu>("MainMenu");
+    sk::RegisterPlainComponentType<InitLoad>("InitLoad");
     sk::RegisterPlainComponentType<Exit>("Exit");
     sk::RegisterPlainComponentType<Pause>("Pause");
     sk::RegisterPlainComponentType<LevelAvart>("LevelAvart");

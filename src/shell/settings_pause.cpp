@@ -1,11 +1,11 @@
 #include <functional>
 
 #include "core/game_manager.h"
+#include "core/hud/game_menu.h"
 #include "data/data_manager.h"
-#include "hud/game_menu.h"
 #include "i18n/localization.h"
-#include "platform/core/log.h"
 #include "platform/assets/asset_loader.h"
+#include "platform/core/log.h"
 #include "platform/registry/services.h"
 #include "platform/scene/bind.h"
 #include "platform/scene/skeleton.h"
@@ -13,14 +13,14 @@
 #include "platform/services/settings.h"
 #include "platform/services/url_opener.h"
 #include "platform/tween/tween.h"
-#include "shell/audio_manager.h"
 #include "shell/dialog_exit.h"
 #include "shell/exit.h"
 #include "shell/main_menu.h"
 #include "shell/pause.h"
 #include "shell/settings.h"
-#include "shell/ui_manager.h"
 #include "telemetry/dialog_contact.h"
+#include "ui/audio_manager.h"
+#include "ui/ui_manager.h"
 
 namespace {
 template <class Owner>

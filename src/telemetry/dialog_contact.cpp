@@ -4,7 +4,7 @@
 #include "platform/scene/bind.h"
 #include "platform/scene/node.h"
 #include "platform/tween/tween.h"
-#include "shell/audio_manager.h"
+#include "ui/audio_manager.h"
 
 namespace {
 // The placeholder ("Holder" under the input) shows only while nothing is typed.

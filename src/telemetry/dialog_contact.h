@@ -7,8 +7,8 @@
 #include "platform/registry/single_instance.h"
 #include "platform/scene/graphics.h"
 #include "platform/tween/tween_manager.h"
-#include "shell/dialog.h"
 #include "telemetry/rate_flow.h"
+#include "ui/dialog.h"
 
 class DialogContact : public sk::ComponentT<DialogContact, Dialog>, public sk::SingleInstance<DialogContact> {
 public:

@@ -6,8 +6,8 @@
 #include "platform/core/log.h"
 #include "platform/registry/services.h"
 #include "platform/services/prefs.h"
-#include "platform/services/settings.h"
 #include "platform/services/sdk.h"
+#include "platform/services/settings.h"
 #include "telemetry/ls_event_manager.h"
 
 namespace {

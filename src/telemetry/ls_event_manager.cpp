@@ -11,8 +11,8 @@
 #include "platform/routine/scheduler.h"
 #include "platform/services/device.h"
 #include "platform/services/prefs.h"
-#include "platform/services/settings.h"
 #include "platform/services/sdk.h"
+#include "platform/services/settings.h"
 #include "telemetry/record_text.h"
 
 namespace {

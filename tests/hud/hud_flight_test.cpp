@@ -4,10 +4,10 @@
 #include <set>
 
 #include "core/game_manager.h"
+#include "core/hud/game_menu.h"
+#include "core/hud/pool_manager.h"
+#include "core/hud/ui_item.h"
 #include "core/item.h"
-#include "hud/game_menu.h"
-#include "hud/pool_manager.h"
-#include "hud/ui_item.h"
 #include "hud_support.h"
 
 using hudtest::FlyIconPool;

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/game_manager.h"
+#include "core/hud/game_menu.h"
 #include "core/item.h"
 #include "data/data_manager.h"
-#include "hud/game_menu.h"
 #include "hud_support.h"
 #include "platform/engine/engine.h"
 #include "platform/scene/animator.h"

@@ -3,8 +3,8 @@
 #include <fstream>
 
 #include "core/game_manager.h"
-#include "hud/game_menu.h"
-#include "hud/pool_manager.h"
+#include "core/hud/game_menu.h"
+#include "core/hud/pool_manager.h"
 #include "platform/engine/engine.h"
 
 namespace hudtest {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "core/game_manager.h"
-#include "hud/game_menu.h"
-#include "hud/gift_box.h"
+#include "core/hud/game_menu.h"
+#include "core/hud/gift_box.h"
 #include "hud_support.h"
 
 using hudtest::Hud;

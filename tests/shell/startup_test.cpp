@@ -5,11 +5,14 @@
 #include "core/level_hooks.h"
 #include "data/data_manager.h"
 #include "game_fixture/fixture.h"
-#include "shell/shell_fixture.h"
 #include "platform/scene/animator.h"
 #include "rewards/dialog_win.h"
+#include "shell/dialog_exit.h"
+#include "shell/exit.h"
 #include "shell/main_menu.h"
-#include "shell/ui_manager.h"
+#include "shell/pause.h"
+#include "shell/shell_fixture.h"
+#include "ui/ui_manager.h"
 
 using coretest::Game;
 

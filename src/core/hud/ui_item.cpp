@@ -1,9 +1,9 @@
-#include "hud/ui_item.h"
+#include "core/hud/ui_item.h"
 
 #include "core/game_manager.h"
 #include "core/item.h"
-#include "platform/tween/tween.h"
 #include "platform/scene/bind.h"
+#include "platform/tween/tween.h"
 
 void UiItem::Bind() {
     if (menuIcon && imageDuigou) return;

@@ -8,7 +8,7 @@
 #include "i18n/local_target.h"
 #include "platform/scene/component.h"
 #include "platform/scene/graphics.h"
-#include "shell/dialog.h"
+#include "ui/dialog.h"
 
 class DialogLanguage;
 

@@ -1,27 +1,27 @@
-#include "hud/game_menu.h"
+#include "core/hud/game_menu.h"
 
 #include <algorithm>
 #include <limits>
 
 #include "core/game_manager.h"
+#include "core/hud/gift_box.h"
+#include "core/hud/ui_item.h"
 #include "core/item.h"
 #include "core/level_hooks.h"
 #include "data/config_manager.h"
 #include "data/data_manager.h"
-#include "hud/gift_box.h"
-#include "hud/ui_item.h"
 #include "platform/assets/asset_loader.h"
-#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/engine/engine.h"
 #include "platform/registry/services.h"
 #include "platform/scene/animator.h"
 #include "platform/scene/bind.h"
 #include "platform/scene/skeleton.h"
 #include "platform/tween/tween.h"
-#include "shell/audio_manager.h"
-#include "shell/dialog.h"
 #include "telemetry/ls_event_manager.h"
+#include "ui/audio_manager.h"
+#include "ui/dialog.h"
 
 namespace {
 constexpr int kHintPrice = 100;  // coins per magnifier use

@@ -1,4 +1,4 @@
-#include "shell/audio_manager.h"
+#include "ui/audio_manager.h"
 
 #include "data/data_manager.h"
 #include "platform/registry/services.h"

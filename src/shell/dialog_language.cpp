@@ -1,4 +1,4 @@
-#include "i18n/dialog_language.h"
+#include "shell/dialog_language.h"
 
 #include "data/data_manager.h"
 #include "i18n/language_hooks.h"

@@ -1,11 +1,11 @@
-#include "i18n/loading.h"
+#include "shell/loading.h"
 
 #include <nlohmann/json.hpp>
 
+#include "core/translate.h"
 #include "data/data_manager.h"
 #include "i18n/localization.h"
 #include "i18n/string_keys.h"
-#include "i18n/translate.h"
 #include "platform/engine/engine.h"
 #include "platform/scene/bind.h"
 #include "platform/scene/prefab.h"

@@ -1,11 +1,11 @@
-#include "i18n/translate.h"
+#include "core/translate.h"
 
 #include "i18n/localization.h"
 #include "i18n/string_keys.h"
-#include "platform/engine/engine.h"
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/bind.h"
-#include "shell/audio_manager.h"
+#include "ui/audio_manager.h"
 
 std::string LoadingDots(const std::string& loadingString, int repeat) {
     static constexpr const char* kDots[] = {".", "..", "..."};

@@ -1,4 +1,4 @@
-#include "hud/gift_box.h"
+#include "core/hud/gift_box.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "hud/register_hud.h"
+#include "core/hud/register_hud.h"
 
 #include <nlohmann/json.hpp>
 
-#include "hud/game_menu.h"
-#include "hud/gift_box.h"
-#include "hud/pool_manager.h"
-#include "hud/ui_item.h"
+#include "core/hud/game_menu.h"
+#include "core/hud/gift_box.h"
+#include "core/hud/pool_manager.h"
+#include "core/hud/ui_item.h"
 #include "platform/scene/prefab.h"
 
 using json = nlohmann::json;

@@ -1,35 +1,35 @@
-#include "shell/ui_manager.h"
+#include "shell/game_ui_manager.h"
 
 #include "core/dialog_lose.h"
 #include "core/game_manager.h"
+#include "core/hud/game_menu.h"
 #include "core/level_hooks.h"
-#include "hud/game_menu.h"
-#include "i18n/dialog_language.h"
+#include "core/translate.h"
 #include "i18n/language_hooks.h"
 #include "i18n/localization.h"
-#include "i18n/translate.h"
 #include "platform/scene/animator.h"
 #include "platform/scene/bind.h"
 #include "rewards/coin_fly.h"
 #include "rewards/dialog_box_open.h"
 #include "rewards/dialog_win.h"
 #include "rewards/small_box.h"
-#include "shell/audio_manager.h"
 #include "shell/dialog_exit.h"
+#include "shell/dialog_language.h"
 #include "shell/exit.h"
 #include "shell/main_menu.h"
 #include "shell/pause.h"
 #include "shell/settings.h"
 #include "telemetry/dialog_contact.h"
+#include "ui/audio_manager.h"
 
-UIManager::UIManager(const UIManager& o) : ComponentT(o) {}
+GameUIManager::GameUIManager(const GameUIManager& o) : ComponentT(o) {}
 
-UIManager::~UIManager() {
+GameUIManager::~GameUIManager() {
     ReleaseInstance();
     LanguageHooks::UnsubscribeRefresh(this);
 }
 
-void UIManager::Awake() {
+void GameUIManager::Awake() {
     RegisterInstance();
     sk::Binder b(node()->parent(), "UIManager");
     mainMenu = b.Get<MainMenu>("Canvas/MainMenu");
@@ -49,17 +49,17 @@ void UIManager::Awake() {
     dialogContact = b.Get<DialogContact>("Canvas/DialogContact");
     // Screens authored inactive register and bind now, before anything shows them.
     if (GameMenu* m = gameMenu.get()) m->Bind();
-    sk::Ref<UIManager> self = this;
+    sk::Ref<GameUIManager> self = this;
     LanguageHooks::SubscribeRefresh(this, [self] {
-        if (UIManager* ui = self.get()) ui->RefreshLanguage();
+        if (GameUIManager* ui = self.get()) ui->RefreshLanguage();
     });
 }
 
-void UIManager::Start() {
+void GameUIManager::Start() {
     if (DialogWin* w = dialogWin.get()) w->node()->SetActive(false);
 }
 
-void UIManager::ShowGameMenu() {
+void GameUIManager::ShowGameMenu() {
     if (MainMenu* home = mainMenu.get()) home->node()->SetActive(false);
     if (GameMenu* m = gameMenu.get()) {
         m->node()->SetActive(true);
@@ -67,7 +67,7 @@ void UIManager::ShowGameMenu() {
     }
 }
 
-void UIManager::BackHome() {
+void GameUIManager::BackHome() {
     LevelHooks::ShowInterstitial();
     if (GameManager* gm = GameManager::Instance()) {
         gm->ClearGameSave();
@@ -82,18 +82,18 @@ void UIManager::BackHome() {
     if (AudioManager* a = AudioManager::Instance()) a->PlayBackgroundMusic(-1);
 }
 
-void UIManager::ShowDialogWin(sk::Node* screenShot) {
+void GameUIManager::ShowDialogWin(sk::Node* screenShot) {
     if (DialogWin* w = dialogWin.get()) {
         w->SetScreenShot(screenShot);
         w->Show();
     }
 }
 
-void UIManager::ShowLanguageDialog() {
+void GameUIManager::ShowLanguageDialog() {
     if (DialogLanguage* d = dialogLanguage.get()) d->Show();
 }
 
-void UIManager::RefreshLanguage() {
+void GameUIManager::RefreshLanguage() {
     if (MainMenu* m = MainMenuScreen()) m->RefreshLanguage();
     if (DialogLanguage* d = dialogLanguage.get()) d->RefreshLanguage();
     if (Settings* s = settings.get()) Localization::Translate(s->node());
@@ -102,6 +102,10 @@ void UIManager::RefreshLanguage() {
     if (DialogExit* e = dialogExit.get()) e->RefreshLanguage();
 }
 
-void UIManager::CreateFlyIcon(Item& item) {
+void GameUIManager::CreateFlyIcon(Item& item) {
     if (GameMenu* m = gameMenu.get()) m->CreateFlyIcon(item);
 }
+
+MainMenu* GameUIManager::MainMenuScreen() const { return mainMenu.get(); }
+
+StageReward* GameUIManager::StageRewardDialog() const { return smallBox.get(); }

@@ -1,4 +1,4 @@
-#include "shell/dialog.h"
+#include "ui/dialog.h"
 
 #include "i18n/localization.h"
 #include "platform/scene/node.h"

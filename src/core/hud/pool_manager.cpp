@@ -1,8 +1,8 @@
-#include "hud/pool_manager.h"
+#include "core/hud/pool_manager.h"
 
 #include "core/item.h"
-#include "platform/engine/engine.h"
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/particles.h"
 #include "platform/tween/tween.h"
 

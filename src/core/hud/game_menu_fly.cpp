@@ -3,15 +3,15 @@
 #include <cmath>
 
 #include "core/game_manager.h"
+#include "core/hud/game_menu.h"
+#include "core/hud/gift_box.h"
+#include "core/hud/pool_manager.h"
+#include "core/hud/ui_item.h"
 #include "core/item.h"
-#include "hud/game_menu.h"
-#include "hud/gift_box.h"
-#include "hud/pool_manager.h"
-#include "hud/ui_item.h"
-#include "platform/engine/engine.h"
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/tween/tween.h"
-#include "shell/audio_manager.h"
+#include "ui/audio_manager.h"
 
 namespace {
 constexpr int kBurstPool = 1, kSparklePool = 3;
