@@ -164,7 +164,7 @@ void GameManager::LoadLevel(int theme, int level) {
         return;
     }
     if (currentLevel >= 0) UnLoadLevel();
-    if (GameMenu* menu = GameMenu::Instance())
+    if (GameMenu* menu = GameMenu::Required())
         if (sk::CanvasGroup* g = menu->canvasGroup.get()) g->alpha = 1;
     StartRoutine(LoadLevelAsync(theme, level));
 }
@@ -179,7 +179,7 @@ sk::Routine GameManager::LoadLevelAsync(int theme, int level) {
     currentGroup = 1;
     calls::Audio(&AudioManager::dialog);
     if (tutorialFinished)
-        if (UIManager* ui = UIManager::Instance())
+        if (UIManager* ui = UIManager::Required())
             if (Translate* t = ui->translate.get()) t->Show();
     co_await sk::Wait(1.0f);
     sk::AssetLoader* loader = sk::Svc().assets;
@@ -197,7 +197,7 @@ sk::Routine GameManager::LoadLevelAsync(int theme, int level) {
 void GameManager::OnLoadLevelComplete(const sk::AssetHandle& handle) {
     sk::LogInfo("===ios:OnLoadLevelComplete()");
     isLoading = false;
-    UIManager* ui = UIManager::Instance();
+    UIManager* ui = UIManager::Required();
     Translate* overlay = ui ? ui->translate.get() : nullptr;
     std::string setUpError;
     sk::Node* instance = handle.succeeded ? handle.result.get() : nullptr;
@@ -221,7 +221,7 @@ void GameManager::OnLoadLevelComplete(const sk::AssetHandle& handle) {
     levelStartTime = calls::CurrentTimeString();
     calls::Music(currentTheme);
     if (sk::CanvasGroup* g = levelRootCanvasGroup.get()) g->alpha = 1;
-    GameMenu* menu = GameMenu::Instance();
+    GameMenu* menu = GameMenu::Required();
     if (overlay) overlay->Hide();
     if (menu) menu->RefreshMag();
 

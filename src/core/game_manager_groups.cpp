@@ -28,7 +28,7 @@ int GameManager::GetCollectedCountInGroup() const {
 }
 
 Item* GameManager::GetNextItem() const {
-    GameMenu* menu = GameMenu::Instance();
+    GameMenu* menu = GameMenu::Required();
     for (const auto& ref : items) {
         Item* it = ref.get();
         if (!it || it->isCollected || it->group != currentGroup) continue;
@@ -42,7 +42,7 @@ Item* GameManager::GetNextItem() const {
 }
 
 void GameManager::FlushUiItems() {
-    GameMenu* menu = GameMenu::Instance();
+    GameMenu* menu = GameMenu::Required();
     if (!menu) return;
     if (GetCollectedCountInGroup() == ItemNumInGroup(currentGroup)) {
         int finished = 0;
@@ -70,8 +70,8 @@ void GameManager::CheckGroupFinish() {
 
 void GameManager::CheckShowSmallBox() {
     if (GroupCount() - 1 < currentGroup) return;
-    GameMenu* menu = GameMenu::Instance();
-    UIManager* ui = UIManager::Instance();
+    GameMenu* menu = GameMenu::Required();
+    UIManager* ui = UIManager::Required();
     StageReward* box = ui ? ui->StageRewardDialog() : nullptr;
     sk::Node* icon = menu ? menu->giftIconEnd.get() : nullptr;
     sk::Node* parent = canvas.get();
@@ -102,29 +102,29 @@ void GameManager::CheckShowSmallBox() {
         .Append(sk::MoveAnchoredTo(copy, {0, 150}, 0.3f))
         .Join(sk::ScaleTo(copy, sk::Vec3{3, 3.5f, 1.5f}, 0.3f))
         .AppendCallback([stage] {
-            if (GameManager* gm = GameManager::Instance()) gm->ShowSmallBox(stage);
+            if (GameManager* gm = GameManager::Required()) gm->ShowSmallBox(stage);
         })
         .Append(sk::MoveAnchoredTo(copy, {0, -50}, 0.15f).SetEase(sk::Ease::InCirc))
         .Join(sk::ScaleTo(copy, sk::Vec3{3, 2.5f, 1.5f}, 0.2f))
         .AppendCallback([gift] {
             sk::Destroy(gift.get());
-            if (UIManager* ui = UIManager::Instance())
+            if (UIManager* ui = UIManager::Required())
                 if (StageReward* b = ui->StageRewardDialog()) b->ShowCoin();
         });
 }
 
 void GameManager::ShowSmallBox(int stage) {
-    if (UIManager* ui = UIManager::Instance())
+    if (UIManager* ui = UIManager::Required())
         if (StageReward* box = ui->StageRewardDialog()) {
             box->SetState(stage);
             box->Show();
         }
-    if (GameMenu* menu = GameMenu::Instance()) menu->RefreshProgress();
+    if (GameMenu* menu = GameMenu::Required()) menu->RefreshProgress();
 }
 
 void GameManager::OnSmallBoxClose() {
     HP = MaxHP;
-    if (GameMenu* menu = GameMenu::Instance()) menu->SetHP(HP);
+    if (GameMenu* menu = GameMenu::Required()) menu->SetHP(HP);
 }
 
 void GameManager::OnGroupFinishedImmediate(int group) {

@@ -17,7 +17,7 @@
 
 void GameManager::ReduceHP() {
     --HP;
-    if (GameMenu* menu = GameMenu::Instance()) {
+    if (GameMenu* menu = GameMenu::Required()) {
         menu->ShakeHeart();
         menu->SyncHP();
     }
@@ -39,14 +39,14 @@ sk::Routine GameManager::AsyncLose() {
     // Leaving the level in the pause (home) must not bring the dialog up over the home screen.
     if (gameState != GameState::GAME_LOSE || currentLevel < 0) co_return;
     calls::Audio(&AudioManager::dialog);
-    if (UIManager* ui = UIManager::Instance())
+    if (UIManager* ui = UIManager::Required())
         if (DialogLose* d = ui->dialogLose.get()) d->Show();
 }
 
 void GameManager::Revive() {
     calls::MenuEvent("游戏中", "游戏广告复活");
     HP = 1;
-    if (GameMenu* menu = GameMenu::Instance()) menu->SetHP(1);
+    if (GameMenu* menu = GameMenu::Required()) menu->SetHP(1);
     gameState = GameState::GAME_PLAY;
     ++reviveCount;
 }
@@ -67,7 +67,7 @@ sk::Routine GameManager::ShowWin() {
     co_await sk::Wait(1.0f);
     calls::Audio(&AudioManager::clipCrown);
     co_await sk::Wait(0.7f);
-    if (UIManager* ui = UIManager::Instance())
+    if (UIManager* ui = UIManager::Required())
         if (sk::Node* banner = ui->levelCleared.get()) {
             banner->SetActive(false);
             banner->SetActive(true);
@@ -93,7 +93,7 @@ sk::Routine GameManager::CreateFireworks() {
 }
 
 void GameManager::LaunchFirework() {
-    PoolManager* pools = PoolManager::Instance();
+    PoolManager* pools = PoolManager::Required();
     Pool* pool = pools ? pools->GetPool(8) : nullptr;
     sk::Node* root = tutorialRoot.get();
     if (!pool || !root) return;
@@ -132,13 +132,13 @@ sk::Routine GameManager::OnInterstitlalClose() {
     shot->SetPosition(at);
     level->SetActive(false);
 
-    GameMenu* menu = GameMenu::Instance();
+    GameMenu* menu = GameMenu::Required();
     if (menu) {
         if (sk::Image* dog = menu->skeleton.get()) sk::FadeImage(dog, 0, 0.3f);
         if (sk::CanvasGroup* g = menu->canvasGroup.get()) sk::FadeGroup(g, 0, 1.0f);
     }
     if (sk::CanvasGroup* g = levelRootCanvasGroup.get()) sk::FadeGroup(g, 0, 1.0f);
-    UIManager* ui = UIManager::Instance();
+    UIManager* ui = UIManager::Required();
     if (ui) ui->ShowDialogWin(shot);
     if (DataManager::GetCompleteCount() == 2) {
         co_await sk::Wait(3.0f);

@@ -29,14 +29,9 @@ CoinFly::~CoinFly() {
 
 CoinFly* CoinFly::Instance() {
     if (CoinFly* self = SingleInstance::Instance()) return self;
-    if (UIManager* ui = UIManager::Instance())
-        if (sk::Node* root = ui->node()->parent())
-            if (sk::Node* n = root->Find("Canvas/CoinFly"))
-                if (CoinFly* c = n->GetComponent<CoinFly>()) {
-                    c->Bind();
-                    return c;
-                }
-    return nullptr;
+    CoinFly* c = UIManager::FindOnCanvas<CoinFly>("Canvas/CoinFly");
+    if (c) c->Bind();
+    return c;
 }
 
 void CoinFly::Awake() { Bind(); }
@@ -135,7 +130,7 @@ void CoinFly::Arrive(sk::Node* coin) {
             if (CoinFly* f = self.get(); f && f->showing_ == showing) f->Close();
         });
     }
-    PoolManager* pools = PoolManager::Instance();
+    PoolManager* pools = PoolManager::Required();
     Pool* pool = pools ? pools->GetPool(kBurstPool) : nullptr;
     sk::Node* icon = target.get();
     if (!pool || !icon) return;
@@ -160,7 +155,7 @@ void CoinFly::Arrive(sk::Node* coin) {
 void CoinFly::Close() {
     Hide();
     if (HomeScreen* home = HomeScreen::Instance()) home->FlushCoin();
-    if (UIManager* ui = UIManager::Instance())
+    if (UIManager* ui = UIManager::Required())
         if (DialogWin* win = ui->dialogWin.get()) win->SyncCoin();
     if (callFunc) {
         std::function<void()> done = std::move(callFunc);

@@ -21,14 +21,9 @@ DialogBoxOpen::~DialogBoxOpen() {
 
 DialogBoxOpen* DialogBoxOpen::Instance() {
     if (DialogBoxOpen* self = SingleInstance::Instance()) return self;
-    if (UIManager* ui = UIManager::Instance())
-        if (sk::Node* root = ui->node()->parent())
-            if (sk::Node* n = root->Find("Canvas/DialogBoxOpen"))
-                if (DialogBoxOpen* d = n->GetComponent<DialogBoxOpen>()) {
-                    d->Bind();
-                    return d;
-                }
-    return nullptr;
+    DialogBoxOpen* d = UIManager::FindOnCanvas<DialogBoxOpen>("Canvas/DialogBoxOpen");
+    if (d) d->Bind();
+    return d;
 }
 
 void DialogBoxOpen::Bind() {
@@ -180,7 +175,7 @@ void DialogBoxOpen::AsyncShowCoinFly(int oldCoin, int newCoin, float delay) {
 
 void DialogBoxOpen::Hide(float delay) {
     DialogWin* win = nullptr;
-    if (UIManager* ui = UIManager::Instance()) win = ui->dialogWin.get();
+    if (UIManager* ui = UIManager::Required()) win = ui->dialogWin.get();
     if (win)
         if (sk::Animator* a = win->animator.get()) a->SetEnabled(false);
     sk::Ref<DialogBoxOpen> self = this;

@@ -187,7 +187,7 @@ void DialogWin::SyncCoin() {
 void DialogWin::SetPlayLabel() {
     sk::Text* lb = lbPlay.get();
     if (!lb) return;
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = GameManager::Required();
     if (gm && gm->currentLevel < gm->LevelCount())
         lb->text = Localization::GetString("level", gm->currentLevel + 1);
     else
@@ -229,7 +229,7 @@ void DialogWin::Land() {
 }
 
 void DialogWin::StarSparkle(sk::Vec3 at) {
-    PoolManager* pools = PoolManager::Instance();
+    PoolManager* pools = PoolManager::Required();
     Pool* pool = pools ? pools->GetPool(kSparklePool) : nullptr;
     sk::Node* parent = vfxRoot.get();
     if (!pool || !parent) return;
@@ -310,7 +310,7 @@ void DialogWin::FadeInBtnPlay() {
 }
 
 void DialogWin::ReleaseSparkles() {
-    PoolManager* pools = PoolManager::Instance();
+    PoolManager* pools = PoolManager::Required();
     Pool* pool = pools ? pools->GetPool(kSparklePool) : nullptr;
     for (const sk::Ref<sk::Node>& ref : vfxsToClear) {
         sk::Node* fx = ref.get();
@@ -327,7 +327,7 @@ void DialogWin::ClearVfx() {
     ReleaseSparkles();
     sk::Destroy(screenShot.get());
     screenShot = nullptr;
-    if (UIManager* ui = UIManager::Instance())
+    if (UIManager* ui = UIManager::Required())
         if (sk::Node* banner = ui->levelCleared.get()) banner->SetActive(false);
 }
 
@@ -335,7 +335,7 @@ void DialogWin::ClearVfx() {
 void DialogWin::OnHomePressed() {
     ClearVfx();
     node()->SetActive(false);
-    if (UIManager* ui = UIManager::Instance()) ui->BackHome();
+    if (UIManager* ui = UIManager::Required()) ui->BackHome();
 }
 
 // The won level is the last of the first theme (or beyond it, when the catalogue shrank):
@@ -343,9 +343,9 @@ void DialogWin::OnHomePressed() {
 void DialogWin::OnPlayPressed() {
     ClearVfx();
     Play(&AudioManager::btnPressed);
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = GameManager::Required();
     if (!gm || gm->currentLevel >= gm->LevelCount()) {
-        if (UIManager* ui = UIManager::Instance()) ui->BackHome();
+        if (UIManager* ui = UIManager::Required()) ui->BackHome();
     } else {
         gm->LoadLevel(0, gm->currentLevel + 1);
     }

@@ -54,7 +54,7 @@ void SmallBox::Bind() {
 void SmallBox::SetState(int _stage) {
     Bind();
     stage = _stage;
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = GameManager::Required();
     is1_1 = gm && gm->currentLevel == 1 && stage == 1;
     if (sk::Text* lb = lbClear.get()) lb->text = Localization::GetString("gift_box_content", stage);
 }
@@ -134,13 +134,13 @@ void SmallBox::AddCoin(int coinNum) {
     const int old = DataManager::GetCoin();
     DataManager::SetCoin(old + coinNum);
     auto nextStage = [] {
-        if (GameMenu* menu = GameMenu::Instance()) menu->CreateStateIcons(true);
+        if (GameMenu* menu = GameMenu::Required()) menu->CreateStateIcons(true);
     };
     if (CoinFly* fly = CoinFly::Instance())
         fly->Show(old, old + coinNum, node()->position(), nextStage);
     else
         nextStage();
-    if (GameManager* gm = GameManager::Instance()) gm->OnSmallBoxClose();
+    if (GameManager* gm = GameManager::Required()) gm->OnSmallBoxClose();
 }
 
 void SmallBox::OnDisable() {

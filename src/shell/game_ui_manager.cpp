@@ -69,7 +69,7 @@ void GameUIManager::ShowGameMenu() {
 
 void GameUIManager::BackHome() {
     LevelHooks::ShowInterstitial();
-    if (GameManager* gm = GameManager::Instance()) {
+    if (GameManager* gm = GameManager::Required()) {
         gm->ClearGameSave();
         gm->UnLoadLevel();
     }

@@ -78,7 +78,7 @@ void LevelAvart::SetState(LevelAvartState s) {
 
 void LevelAvart::LoadLevel() {
     if (state == LevelAvartState::LOCKED) return;
-    if (GameManager* gm = GameManager::Instance()) gm->LoadLevel(theme, level);
+    if (GameManager* gm = GameManager::Required()) gm->LoadLevel(theme, level);
 }
 
 LevelAvartScrollView* LevelAvart::List() const {

@@ -135,12 +135,12 @@ sk::Routine MainMenu::RandomDogAnimation() {
 
 void MainMenu::OnSettingsPressed() {
     AudioManager::Cue(&AudioManager::PlayDialogSound);
-    if (UIManager* ui = UIManager::Instance())
+    if (UIManager* ui = UIManager::Required())
         if (Settings* s = ui->settings.get()) s->Show();
 }
 
 void MainMenu::OnStartPressed() {
-    if (GameManager* gm = GameManager::Instance()) gm->LoadLevel(0, unlockedLevel);
+    if (GameManager* gm = GameManager::Required()) gm->LoadLevel(0, unlockedLevel);
 }
 
 int MainMenu::ParseJumpLevel(const std::string& text, int levelCount) {
@@ -153,7 +153,7 @@ int MainMenu::ParseJumpLevel(const std::string& text, int levelCount) {
 }
 
 void MainMenu::OnJumpPressed() {
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = GameManager::Required();
     sk::InputField* input = jumpInput.get();
     if (!gm || !input) return;
     if (const int n = ParseJumpLevel(input->text, gm->LevelCount())) gm->LoadLevel(0, n);

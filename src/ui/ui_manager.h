@@ -4,6 +4,8 @@
 // layer (GameUIManager in shell/, registered as "UIManager") binds the fields by path from
 // the scene's "Canvas" at Awake and runs the flows. A screen that is missing, or whose
 // component is not there, is one error line naming it and stays empty.
+#include <string_view>
+
 #include "platform/registry/single_instance.h"
 #include "platform/scene/component.h"
 #include "platform/scene/node.h"
@@ -57,6 +59,16 @@ public:
     virtual void CreateFlyIcon(Item& item) = 0;
     // The stage reward dialog (smallBox) as the level controller reaches it.
     [[nodiscard]] virtual StageReward* StageRewardDialog() const = 0;
+
+    // The component T on the node at `path` under the UI manager's scene root, or null (no UI
+    // manager, no such node or no such component there). For dialogs that bind on first use.
+    template <class T>
+    [[nodiscard]] static T* FindOnCanvas(std::string_view path) {
+        UIManager* ui = Instance();
+        sk::Node* root = ui ? ui->node()->parent() : nullptr;
+        sk::Node* n = root ? root->Find(path) : nullptr;
+        return n ? n->GetComponent<T>() : nullptr;
+    }
 
     UIManager() = default;
     UIManager(const UIManager& o) : sk::Component(o) {}

@@ -153,7 +153,7 @@ bool GameMenu::CircleExists() const {
 }
 
 void GameMenu::Update(float dt) {
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = GameManager::Required();
     if (PauseOpen() || !gm || gm->gameState != GameState::GAME_PLAY) return;
     UpdateHint(dt);
     if (sk::Engine::Get().time.time >= thinkTime) {
@@ -181,7 +181,7 @@ void GameMenu::LateUpdate(float) {
 
 void GameMenu::RegisterItems() {
     if (sk::Node* g = giftIconEnd.get()) g->SetActive(false);
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = GameManager::Required();
     std::vector<Item*> left;
     if (gm)
         for (const auto& ref : gm->items)
@@ -206,7 +206,7 @@ void GameMenu::RegisterItems() {
 }
 
 void GameMenu::RefreshProgress() {
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = GameManager::Required();
     if (!gm) return;
     if (sk::Text* t = lbProgress.get()) t->text = gm->GetProgressText();
     if (sk::Image* fill = imageProgress.get()) fill->fillAmount = std::clamp(gm->GetProgress(), 0.0f, 1.0f);
@@ -217,7 +217,7 @@ void GameMenu::SetHP(int hp) {
 }
 
 void GameMenu::SyncHP() {
-    if (GameManager* gm = GameManager::Instance()) SetHP(gm->HP);
+    if (GameManager* gm = GameManager::Required()) SetHP(gm->HP);
 }
 
 void GameMenu::ShakeHeart() {
@@ -348,7 +348,7 @@ void GameMenu::UpdateHint(float dt) {
 }
 
 Item* GameMenu::FindNearestItem() const {
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = GameManager::Required();
     if (!gm) return nullptr;
     std::vector<Item*> candidates;
     for (const auto& slot : uiItems) {
@@ -393,7 +393,7 @@ void GameMenu::OnAdPressed() {
     Play(&AudioManager::btnPressed);
     magTime = 0;
     if (sk::Animator* a = magAnimator.get()) (void)a->Play("New State");
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = GameManager::Required();
     if (!gm) return;
     if (CircleExists()) {
         gm->FindItem(false);
@@ -411,7 +411,7 @@ void GameMenu::OnAdPressed() {
         gm->FindItem(true);
     } else {
         LevelHooks::ShowRewarded([] {}, [] {
-            if (GameManager* g = GameManager::Instance()) g->FindItem(true);
+            if (GameManager* g = GameManager::Required()) g->FindItem(true);
             if (LSEventManager* events = LSEventManager::Instance()) events->LogEvent("use_magnifier");
         });
     }
@@ -434,7 +434,7 @@ void GameMenu::UpdateMagEffect(float dt) {
 }
 
 void GameMenu::PlayMagEffect() {
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = GameManager::Required();
     if (CircleExists() || !gm || gm->gameState != GameState::GAME_PLAY) return;
     if (sk::Animator* a = magAnimator.get()) a->SetTrigger("show");
 }

@@ -21,7 +21,7 @@ void PlayClip(std::string AudioManager::*clip) {
 }
 
 Pool* PoolById(int id) {
-    PoolManager* pm = PoolManager::Instance();
+    PoolManager* pm = PoolManager::Required();
     return pm ? pm->GetPool(id) : nullptr;
 }
 
@@ -47,7 +47,7 @@ void Sparkle(sk::Node* parent, sk::Vec3 at) {
 }  // namespace
 
 void GameMenu::CreateFlyIcon(Item& item) {
-    PoolManager* pm = PoolManager::Instance();
+    PoolManager* pm = PoolManager::Required();
     Pool* pool = pm ? pm->standAloneFlyIconPool.get() : nullptr;
     sk::Node* root = flyIconRoot.get();
     sk::Node* obj = pool && root ? pool->GetObject() : nullptr;
@@ -84,7 +84,7 @@ sk::Routine GameMenu::FlyRoutine(sk::Ref<FlyIcon> iconRef, sk::Ref<Item> itemRef
     UiItem* found = item ? GetUiItem(item->menuIcon) : nullptr;
     if (!found) {
         // Nothing to land in (the strip moved on or the level went away): back to the pool now.
-        PoolManager* pm = PoolManager::Instance();
+        PoolManager* pm = PoolManager::Required();
         if (Pool* pool = pm ? pm->standAloneFlyIconPool.get() : nullptr)
             pool->Release(icon->node());
         else
@@ -151,7 +151,7 @@ void GameMenu::CreateStateIcons(bool needCheckGroupFinish) {
 }
 
 sk::Node* GameMenu::GetStateIconMoveTarget() const {
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = GameManager::Required();
     LevelState* track = levelState.get();
     if (!gm || !track) return nullptr;
     const int n = std::clamp(gm->currentGroup, 1, static_cast<int>(track->stateNodes.size()));
@@ -160,7 +160,7 @@ sk::Node* GameMenu::GetStateIconMoveTarget() const {
 }
 
 sk::Routine GameMenu::CreateStateIconsCO(bool needCheckGroupFinish) {
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = GameManager::Required();
     if (!gm) co_return;
     if (needCheckGroupFinish) gm->CheckGroupFinish();
     gm->FlushUiItems();
@@ -188,7 +188,7 @@ sk::Routine GameMenu::CreateStateIconsCO(bool needCheckGroupFinish) {
                 GameMenu* m = self.get();
                 if (!m) return;
                 PlayClip(&AudioManager::clipStar_down);
-                if (GameManager* g = GameManager::Instance()) m->SetLevelState(g->currentGroup);
+                if (GameManager* g = GameManager::Required()) m->SetLevelState(g->currentGroup);
                 sk::Destroy(ref.get());
                 m->CreateFlyEndParticle(to);
             });
@@ -199,7 +199,7 @@ sk::Routine GameMenu::CreateStateIconsCO(bool needCheckGroupFinish) {
     sk::Node* tmpl = giftIconStart.get();
     root = flyIconRoot.get();
     if (!end || !tmpl || !root) {
-        if (GameManager* g = GameManager::Instance()) g->SetGamePlay();
+        if (GameManager* g = GameManager::Required()) g->SetGamePlay();
         co_return;
     }
     sk::Node* gift = root->AddChild(tmpl->Clone());
@@ -225,6 +225,6 @@ sk::Routine GameMenu::CreateStateIconsCO(bool needCheckGroupFinish) {
                 if (GiftBox* g = e->GetComponent<GiftBox>()) g->SetAsStar(star);
             }
             sk::Destroy(giftRef.get());
-            if (GameManager* gm = GameManager::Instance()) gm->SetGamePlay();
+            if (GameManager* gm = GameManager::Required()) gm->SetGamePlay();
         });
 }

@@ -79,7 +79,7 @@ void LevelState::RemapReferences(const sk::CloneMap& m) {
 
 namespace {
 int Groups() {
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = GameManager::Required();
     return gm ? gm->GroupCount() : 4;
 }
 

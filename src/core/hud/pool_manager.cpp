@@ -145,7 +145,7 @@ void FlyIcon::Init(Item& item) {
     const float s = levelParent ? levelParent->localScale.x : 1.0f;
     if (img) img->node()->SetUniformScale(s);
     sk::ScaleTo(node(), 1.3f * s, 0.25f).SetEase(sk::Ease::InOutBack);
-    PoolManager* pm = PoolManager::Instance();
+    PoolManager* pm = PoolManager::Required();
     if (Pool* trails = pm ? pm->GetPool(6) : nullptr)
         if (sk::Node* t = trails->GetObject()) {
             t->SetParent(node()->parent(), false);
@@ -161,7 +161,7 @@ void FlyIcon::DestorySelf(float delay) {
     std::vector<CustomParticle*> groups;
     node()->GetComponentsInChildren<CustomParticle>(groups, true);
     for (CustomParticle* g : groups) g->Stop();
-    PoolManager* pm = PoolManager::Instance();
+    PoolManager* pm = PoolManager::Required();
     sk::Ref<Pool> pool = pm ? pm->standAloneFlyIconPool.get() : nullptr;
     sk::Ref<sk::Node> self = node();
     // The pool's node owns the wait: it stays active while the icon fades.

@@ -54,7 +54,7 @@ void UiItem::SetFinished() {
                     UiItem* s = self.get();
                     if (!s) return;
                     s->finished = true;
-                    if (GameManager* gm = GameManager::Instance()) gm->FlushUiItems();
+                    if (GameManager* gm = GameManager::Required()) gm->FlushUiItems();
                 });
 }
 
