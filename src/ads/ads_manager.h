@@ -16,6 +16,7 @@
 #include "ads/ad_interstitial.h"
 #include "ads/ad_open_ad.h"
 #include "ads/ad_rewarded.h"
+#include "ads/advertising.h"
 #include "ads/admob_banner.h"
 #include "platform/registry/single_instance.h"
 #include "platform/routine/routine.h"
@@ -23,7 +24,7 @@
 #include "platform/scene/node.h"
 #include "platform/services/sdk_ad_types.h"
 
-class AdsManager : public sk::ComponentT<AdsManager>, public sk::SingleInstance<AdsManager> {
+class AdsManager : public sk::ComponentT<AdsManager>, public sk::SingleInstance<AdsManager>, public Advertising {
 public:
     sk::Ref<AdmobBanner> Banner;
     sk::Ref<AdInterstitial> Interstitial;
@@ -56,17 +57,17 @@ public:
     void InitAttribution();
     void DeferredDeeplinkCallback(const std::string& deeplinkURL);
 
-    void ShowBanner();
+    void ShowBanner() override;
     void HideBanner();
 
     [[nodiscard]] bool IsInterstitialReady();
     // p runs once: at once when no interstitial may or can show, else when the ad is over
     // (hidden, failed to display, or 1 s of frame time for the interstitial).
-    void ShowInterstitial(std::function<void()> p = {});
+    void ShowInterstitial(std::function<void()> p = {}) override;
 
-    [[nodiscard]] bool IsRewardedReady();
+    [[nodiscard]] bool IsRewardedReady() override;
     // With no rewarded ad ready the notice shows and neither callback runs.
-    void ShowRewarded(std::function<void()> callFuncClose, std::function<void()> callFuncReward);
+    void ShowRewarded(std::function<void()> callFuncClose, std::function<void()> callFuncReward) override;
     // Fades the notice in (0.5 s), holds it (1 s) and fades it out (0.5 s); a request
     // while it shows is dropped.
     void ShowNoAdMessage();

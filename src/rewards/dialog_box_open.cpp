@@ -1,6 +1,5 @@
 #include "rewards/dialog_box_open.h"
 
-#include "ads/ads_manager.h"
 #include "core/level_hooks.h"
 #include "data/data_manager.h"
 #include "i18n/localization.h"
@@ -127,8 +126,7 @@ void DialogBoxOpen::OnRewardPressed() {
     sk::Ref<DialogBoxOpen> self = this;
     // Without a video to show, the ads manager only puts up its notice and answers nothing:
     // the sweep goes on at once.
-    AdsManager* ads = AdsManager::Instance();
-    const bool willAnswer = static_cast<bool>(LevelHooks::Current().showRewarded) || (ads && ads->IsRewardedReady());
+    const bool willAnswer = LevelHooks::RewardedWillAnswer();
     LevelHooks::ShowRewarded(
         [self] {
             if (DialogBoxOpen* d = self.get()) d->ResumeSweep();

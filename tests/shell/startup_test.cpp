@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/game_manager.h"
-#include "core/level_hooks.h"
+#include "ads/advertising.h"
 #include "data/data_manager.h"
 #include "game_fixture/fixture.h"
 #include "platform/scene/animator.h"
@@ -85,7 +85,7 @@ TEST(BackHome, RunsItsStepsInOrder) {
 
     bool askedWithCallback = true;
     bool levelStillLoaded = false, homeStillHidden = false;
-    LevelHooks::Current().showInterstitial = [&](std::function<void()> done) {
+    g.ads.onInterstitial = [&](std::function<void()> done) {
         askedWithCallback = static_cast<bool>(done);
         levelStillLoaded = g.gm().currentLevel == 2 && DataManager::GetGameGroup() == 2;
         homeStillHidden = !home->activeSelf();
