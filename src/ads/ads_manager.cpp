@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "ads/ads_hooks.h"
+#include "ads/ads_reports.h"
 #include "data/data_manager.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
@@ -17,13 +17,29 @@
 
 namespace {
 
-// A hook set by the app or a test wins; otherwise the telemetry hub, when there is one.
-void Call(const std::function<void()>& hook, void (LSEventManager::*op)()) {
-    if (hook)
-        hook();
-    else if (LSEventManager* hub = LSEventManager::Instance())
-        (hub->*op)();
-}
+// The game's reports: to the telemetry hub and the game log, when they exist (a scene or a
+// test without telemetry has none).
+class TelemetryAdsReports final : public AdsReports {
+public:
+    void InterstitialShouldShow() override { Hub(&LSEventManager::InterstitialShouldShow); }
+    void InterstitialSuccesfulShow() override { Hub(&LSEventManager::InterstitialSuccesfulShow); }
+    void RewardShouldShow() override { Hub(&LSEventManager::RewardShouldShow); }
+    void RewardSuccesfulShow() override { Hub(&LSEventManager::RewardSuccesfulShow); }
+    void LogRewardedShow() override {
+        if (LogManager* gameLog = LogManager::Instance()) gameLog->LogRewardedShow();
+    }
+    void OnAdRevenuePaid(const std::string& adUnitId, const sk::sdk::AdInfo& adInfo) override {
+        if (LSEventManager* hub = LSEventManager::Instance()) hub->OnAdRevenuePaid(adUnitId, adInfo);
+    }
+
+private:
+    static void Hub(void (LSEventManager::*op)()) {
+        if (LSEventManager* hub = LSEventManager::Instance()) (hub->*op)();
+    }
+};
+
+TelemetryAdsReports g_telemetryReports;
+AdsReports* g_reportsStandIn = nullptr;
 
 // The notice's fades use the default ease of the game's tweens.
 float OutQuad(float t) { return 1 - (1 - t) * (1 - t); }
@@ -39,10 +55,9 @@ sk::Routine FadeAlpha(sk::Ref<sk::CanvasGroup> group, float from, float to, floa
 
 }  // namespace
 
-AdsHooks& AdsHooks::Get() {
-    static AdsHooks hooks;
-    return hooks;
-}
+AdsReports& AdsReports::Current() { return g_reportsStandIn ? *g_reportsStandIn : g_telemetryReports; }
+
+void AdsReports::StandIn(AdsReports* standIn) { g_reportsStandIn = standIn; }
 
 AdsManager* AdsManager::Create(sk::Node& node, sk::Node* notice) {
     auto* manager = node.AddComponent<AdsManager>();
@@ -138,8 +153,7 @@ void AdsManager::HideBanner() {
 }
 
 int AdsManager::CompleteCount() {
-    const auto& hook = AdsHooks::Get().GetCompleteCount;
-    return hook ? hook() : DataManager::GetCompleteCount();
+    return DataManager::GetCompleteCount();
 }
 
 double AdsManager::SecondsSince(int64_t unixMs) {
@@ -161,9 +175,9 @@ bool AdsManager::IsInterstitialReady() {
 
 void AdsManager::ShowInterstitial(std::function<void()> p) {
     if (CompleteCount() > 2) {
-        Call(AdsHooks::Get().InterstitialShouldShow, &LSEventManager::InterstitialShouldShow);
+        AdsReports::Current().InterstitialShouldShow();
         if (IsInterstitialReady()) {
-            Call(AdsHooks::Get().InterstitialSuccesfulShow, &LSEventManager::InterstitialSuccesfulShow);
+            AdsReports::Current().InterstitialSuccesfulShow();
             if (AdInterstitial* interstitial = Interstitial.get(); interstitial && interstitial->IsReady()) {
                 interstitial->callbackTime = 1;
                 interstitial->callFuncClose = std::move(p);
@@ -185,17 +199,14 @@ bool AdsManager::IsRewardedReady() {
 }
 
 void AdsManager::ShowRewarded(std::function<void()> callFuncClose, std::function<void()> callFuncReward) {
-    Call(AdsHooks::Get().RewardShouldShow, &LSEventManager::RewardShouldShow);
+    AdsReports::Current().RewardShouldShow();
     if (!IsRewardedReady()) {
         ShowNoAdMessage();
         return;
     }
     Rewarded->Show(std::move(callFuncClose), std::move(callFuncReward));
-    Call(AdsHooks::Get().RewardSuccesfulShow, &LSEventManager::RewardSuccesfulShow);
-    if (const auto& hook = AdsHooks::Get().LogRewardedShow)
-        hook();
-    else if (LogManager* gameLog = LogManager::Instance())
-        gameLog->LogRewardedShow();
+    AdsReports::Current().RewardSuccesfulShow();
+    AdsReports::Current().LogRewardedShow();
 }
 
 void AdsManager::ShowNoAdMessage() {
@@ -230,8 +241,5 @@ void AdsManager::OnApplicationFocus(bool focused) {
 }
 
 void AdsManager::OnAdRevenuePaid(const std::string& adUnitId, const sk::sdk::AdInfo& adInfo) {
-    if (const auto& hook = AdsHooks::Get().OnAdRevenuePaid)
-        hook(adUnitId, adInfo);
-    else if (LSEventManager* hub = LSEventManager::Instance())
-        hub->OnAdRevenuePaid(adUnitId, adInfo);
+    AdsReports::Current().OnAdRevenuePaid(adUnitId, adInfo);
 }
