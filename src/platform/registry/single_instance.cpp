@@ -21,17 +21,16 @@ std::string ReadableName(const std::type_info& type) {
 }
 }  // namespace
 
-void ReportMissingInstance(const std::type_info& type, const std::source_location& where) {
+void ReportMissingInstance(const std::type_info& type, const char* fileName, unsigned line, const char* function) {
     static std::mutex mutex;
     static std::set<std::pair<std::string, unsigned>> reported;
     {
         std::lock_guard lock(mutex);
-        if (!reported.emplace(where.file_name(), where.line()).second) return;
+        if (!reported.emplace(fileName, line).second) return;
     }
-    std::string file = where.file_name();
+    std::string file = fileName;
     if (const auto at = file.rfind("src/"); at != std::string::npos) file = file.substr(at + 4);
-    LogError(ReadableName(type) + " has no instance at " + file + ":" + std::to_string(where.line()) + " (" +
-             where.function_name() + ")");
+    LogError(ReadableName(type) + " has no instance at " + file + ":" + std::to_string(line) + " (" + function + ")");
 }
 
 }  // namespace sk

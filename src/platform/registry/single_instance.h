@@ -10,20 +10,22 @@
 //                  and the result is null, so the caller skips its work as before.
 //
 //   class GameManager : public sk::ComponentT<GameManager>, public sk::SingleInstance<GameManager>
-#include <source_location>
 #include <typeinfo>
 
 namespace sk {
 
 // Writes "<class> has no instance at <file>:<line> (<function>)" the first time a site asks.
-void ReportMissingInstance(const std::type_info& type, const std::source_location& where);
+void ReportMissingInstance(const std::type_info& type, const char* file, unsigned line, const char* function);
 
 template <class T>
 class SingleInstance {
 public:
     [[nodiscard]] static T* Instance() { return instance_; }
-    [[nodiscard]] static T* Required(std::source_location where = std::source_location::current()) {
-        if (!instance_) ReportMissingInstance(typeid(T), where);
+    // The call site comes from the compiler's builtins (std::source_location is not there in
+    // every compiler the project builds with).
+    [[nodiscard]] static T* Required(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+                                     const char* function = __builtin_FUNCTION()) {
+        if (!instance_) ReportMissingInstance(typeid(T), file, line, function);
         return instance_;
     }
 
