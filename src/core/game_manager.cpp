@@ -39,36 +39,33 @@ std::string Format2(const char* fmt, int a, int b) {
 GameManager::GameManager(const GameManager& o) : ComponentT(o), MaxHP(o.MaxHP) {}
 
 GameManager::~GameManager() {
-    if (Instance() == this) {
-        ReleaseInstance();
-        TelemetryHooks::Current().levelFacts = {};
-    }
+    SingleInstance<GameManager>::ReleaseInstance();
+    LevelFactsSource::ReleaseInstance();
 }
 
 void GameManager::Awake() {
-    RegisterInstance();
+    SingleInstance<GameManager>::RegisterInstance();
+    LevelFactsSource::RegisterInstance();
     if (sk::Engine::Exists()) {
         sk::Engine::Get().time.vSyncCount = 0;
         sk::Engine::Get().time.targetFrameRate = 120;
     }
     BindScene();
-    sk::Ref<GameManager> self = this;
-    TelemetryHooks::Current().levelFacts = [self] {
-        LevelFacts f;
-        GameManager* gm = self.get();
-        if (!gm) return f;
-        f.currentLevel = gm->currentLevel;
-        f.currentGroup = gm->currentGroup;
-        f.HP = gm->HP;
-        f.dragCount = gm->dragCount;
-        f.reviveCount = gm->reviveCount;
-        f.magUseCount = gm->magUseCount;
-        f.levelStartTime = gm->levelStartTime;
-        f.picktureName = gm->picktureName;
-        for (const auto& ref : gm->items)
-            if (const Item* it = ref.get()) f.items.push_back({it->group, it->indexInGroup, it->isCollected});
-        return f;
-    };
+}
+
+LevelFacts GameManager::CurrentLevelFacts() const {
+    LevelFacts f;
+    f.currentLevel = currentLevel;
+    f.currentGroup = currentGroup;
+    f.HP = HP;
+    f.dragCount = dragCount;
+    f.reviveCount = reviveCount;
+    f.magUseCount = magUseCount;
+    f.levelStartTime = levelStartTime;
+    f.picktureName = picktureName;
+    for (const auto& ref : items)
+        if (const Item* it = ref.get()) f.items.push_back({it->group, it->indexInGroup, it->isCollected});
+    return f;
 }
 
 bool GameManager::BindScene() {

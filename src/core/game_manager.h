@@ -10,6 +10,7 @@
 #include "data/config_new.h"
 #include "platform/core/math.h"
 #include "platform/registry/single_instance.h"
+#include "telemetry/telemetry_hooks.h"
 #include "platform/routine/routine.h"
 #include "platform/scene/graphics.h"
 
@@ -22,8 +23,10 @@ class ErrorTip;
 class Tutorial;
 class LevelMoveController;
 
-class GameManager : public sk::ComponentT<GameManager>, public sk::SingleInstance<GameManager> {
+class GameManager : public sk::ComponentT<GameManager>, public sk::SingleInstance<GameManager>, public LevelFactsSource {
 public:
+    using sk::SingleInstance<GameManager>::Instance;
+    using sk::SingleInstance<GameManager>::Required;
     static constexpr const char* kLevelPathFormat = "Assets/Prefabs/Levels/CleanUp/level_cleanup_{0}.prefab";
 
 
@@ -121,6 +124,9 @@ public:
     sk::Routine MoveBy(sk::Vec2 delta);
     // Starts one of the routines above on this controller.
     void StartRoutine(sk::Routine routine);
+
+    // The state the telemetry records carry: level, group, hearts, counters, items.
+    [[nodiscard]] LevelFacts CurrentLevelFacts() const override;
 
     GameManager() = default;
     GameManager(const GameManager& o);

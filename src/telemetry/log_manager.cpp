@@ -68,10 +68,7 @@ std::string UtcTimeString() {
 
 namespace {
 
-LevelFacts Facts() {
-    const auto& hook = TelemetryHooks::Current().levelFacts;
-    return hook ? hook() : LevelFacts{};
-}
+LevelFacts Facts() { return LevelFactsSource::Now(); }
 
 }  // namespace
 

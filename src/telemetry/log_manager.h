@@ -71,7 +71,7 @@ public:
     void AppendToLog(const std::string& eventType, LogManagement::ArgDict argDict,
                      const std::string& componentPage, const std::string& remark, bool addEventTime);
 
-    // The level facts come from TelemetryHooks (the level controller's current state).
+    // The level facts come from LevelFactsSource (the level controller's current state).
     void LogFirstClick();
     // On a miss that costs the last heart the caller runs the loss first (LogGameFail) and
     // then this, so "GameFail" precedes "GameItemClick" with "LifeCount" 0.
