@@ -23,7 +23,7 @@ void AdBase::OnOpen() { isShowing = true; }
 
 void AdBase::OnClose() {
     isShowing = false;
-    if (AdsManager* manager = AdsManager::instance.get()) manager->lastShowTime = sk::GetClock().NowUnixMs();
+    if (AdsManager* manager = AdsManager::Instance()) manager->lastShowTime = sk::GetClock().NowUnixMs();
 }
 
 std::string AdBase::Date2TimeString(const sk::DateTime& t) {
@@ -38,8 +38,8 @@ void AdBase::RetryLoad() {
     sk::DelayedCall(this, delay, [this] { Load(); });
 }
 
-sk::sim::Simulation* AdBase::Sdk() const {
-    sk::sim::Simulation* sdk = sk::Svc().sdk;
+sk::sdk::ISdk* AdBase::Sdk() const {
+    sk::sdk::ISdk* sdk = sk::Svc().sdk;
     if (!sdk) sk::LogError(Tag + " " + Name + ": no ad SDK in the services");
     return sdk;
 }

@@ -1,8 +1,7 @@
 #pragma once
 // Shared bookkeeping of the four ad units (interstitial, rewarded, app-open, banner).
 // The units live on nodes of the main scene and talk to the ad-mediation SDK reached
-// through sk::Svc().sdk; every SDK event reaches them on the main thread, from inside
-// the simulation's Pump.
+// through sk::Svc().sdk; every SDK event reaches them on the main thread.
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,10 +9,10 @@
 #include "platform/core/clock.h"
 #include "platform/registry/services.h"
 #include "platform/scene/component.h"
-#include "platform/sim/sim_event.h"
+#include "platform/services/sdk_event.h"
 
-namespace sk::sim {
-class Simulation;
+namespace sk::sdk {
+class ISdk;
 }
 
 // SDK subscriptions of one component. A copy (a cloned component) listens to nothing.
@@ -24,18 +23,18 @@ public:
     AdSubscriptions& operator=(const AdSubscriptions&) = delete;
 
     template <class... A>
-    void Listen(sk::sim::Event<A...>& event, typename sk::sim::Event<A...>::Handler handler) {
+    void Listen(sk::sdk::Event<A...>& event, typename sk::sdk::Event<A...>::Handler handler) {
         sdk_ = sk::Svc().sdk;
-        const sk::sim::SubscriptionId id = event.Subscribe(std::move(handler));
+        const sk::sdk::SubscriptionId id = event.Subscribe(std::move(handler));
         undo_.push_back([&event, id] { event.Unsubscribe(id); });
     }
-    // Unsubscribes, unless the simulation subscribed to is no longer the current one
+    // Unsubscribes, unless the SDK subscribed to is no longer the current one
     // (it may be gone; handlers hold handles to their component, so they do nothing then).
     void Clear();
     [[nodiscard]] bool empty() const { return undo_.empty(); }
 
 private:
-    sk::sim::Simulation* sdk_ = nullptr;
+    sk::sdk::ISdk* sdk_ = nullptr;
     std::vector<std::function<void()>> undo_;
 };
 
@@ -64,8 +63,8 @@ protected:
     // A failed load: counts the attempt and runs Load() again after 2^min(6, retryAttempt)
     // game seconds (2, 4, 8, 16, 32, 64, then 64 s). Scheduled loads are never cancelled.
     void RetryLoad();
-    // The simulated SDKs, or null with an error line naming the unit.
-    [[nodiscard]] sk::sim::Simulation* Sdk() const;
+    // The SDKs, or null with an error line naming the unit.
+    [[nodiscard]] sk::sdk::ISdk* Sdk() const;
     void OnDestroy() override { subscriptions.Clear(); }
 
     AdSubscriptions subscriptions;

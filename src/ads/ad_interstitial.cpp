@@ -2,12 +2,12 @@
 
 #include "ads/ads_manager.h"
 #include "platform/core/log.h"
+#include "platform/services/sdk.h"
 #include "platform/services/settings.h"
-#include "platform/sim/simulation.h"
 
-using sk::sim::AdError;
-using sk::sim::AdFormat;
-using sk::sim::AdInfo;
+using sk::sdk::AdError;
+using sk::sdk::AdFormat;
+using sk::sdk::AdInfo;
 
 void AdInterstitial::Awake() {
     if (const sk::Settings* s = sk::Svc().settings) adUnitId = s->interstitialAdUnitId;
@@ -15,9 +15,9 @@ void AdInterstitial::Awake() {
 
 void AdInterstitial::Start() {
     Name = "AdInterstitial";
-    sk::sim::Simulation* sdk = Sdk();
+    sk::sdk::ISdk* sdk = Sdk();
     if (!sdk) return;
-    sk::sim::AdUnitEvents& e = sdk->Ads().Events(AdFormat::Interstitial);
+    sk::sdk::AdUnitEvents& e = sdk->Ads().Events(AdFormat::Interstitial);
     sk::Ref<AdInterstitial> self = this;
     subscriptions.Listen(e.Loaded, [self](const std::string&, const AdInfo&) {
         if (AdInterstitial* u = self.get()) {
@@ -49,13 +49,13 @@ void AdInterstitial::Start() {
         }
     });
     subscriptions.Listen(e.RevenuePaid, [](const std::string& id, const AdInfo& info) {
-        if (AdsManager* m = AdsManager::instance.get()) m->OnAdRevenuePaid(id, info);
+        if (AdsManager* m = AdsManager::Instance()) m->OnAdRevenuePaid(id, info);
     });
 }
 
 void AdInterstitial::Load() {
     sk::LogInfo("AdInterstitial Load()");
-    sk::sim::Simulation* sdk = Sdk();
+    sk::sdk::ISdk* sdk = Sdk();
     if (!sdk) return;
     if (!IsFirstLoad) {
         sdk->Ads().Load(AdFormat::Interstitial, adUnitId);
@@ -63,18 +63,18 @@ void AdInterstitial::Load() {
     }
     IsFirstLoad = false;
     const sk::Settings* s = sk::Svc().settings;
-    const auto request = sk::sim::BidRequest::Interstitial(s ? s->biddingInterstitialSlotId : std::string());
+    const auto request = sk::sdk::BidRequest::Interstitial(s ? s->biddingInterstitialSlotId : std::string());
     // The SDK load waits for the pre-bid's answer, won or not.
     sk::Ref<AdInterstitial> self = this;
     sdk->Bidding().LoadBid(
         request,
-        [self, sdk](const sk::sim::BidResponse& response) {
+        [self, sdk](const sk::sdk::BidResponse& response) {
             if (AdInterstitial* u = self.get()) {
                 sdk->Ads().SetLocalExtraParameter(AdFormat::Interstitial, u->adUnitId, "amazon_ad_response", response);
                 sdk->Ads().Load(AdFormat::Interstitial, u->adUnitId);
             }
         },
-        [self, sdk](const sk::sim::BidError& error) {
+        [self, sdk](const sk::sdk::BidError& error) {
             if (AdInterstitial* u = self.get()) {
                 sdk->Ads().SetLocalExtraParameter(AdFormat::Interstitial, u->adUnitId, "amazon_ad_error", error);
                 sdk->Ads().Load(AdFormat::Interstitial, u->adUnitId);
@@ -83,12 +83,12 @@ void AdInterstitial::Load() {
 }
 
 bool AdInterstitial::IsReady() {
-    sk::sim::Simulation* sdk = sk::Svc().sdk;
+    sk::sdk::ISdk* sdk = sk::Svc().sdk;
     return sdk && sdk->Ads().IsInitialized() && sdk->Ads().IsReady(AdFormat::Interstitial, adUnitId);
 }
 
 void AdInterstitial::Show() {
-    sk::sim::Simulation* sdk = sk::Svc().sdk;
+    sk::sdk::ISdk* sdk = sk::Svc().sdk;
     if (sdk && sdk->Ads().IsReady(AdFormat::Interstitial, adUnitId)) sdk->Ads().Show(AdFormat::Interstitial, adUnitId);
 }
 

@@ -1,19 +1,19 @@
 #include "ads/ad_open_ad.h"
 
 #include "ads/ads_manager.h"
+#include "platform/services/sdk.h"
 #include "platform/services/settings.h"
-#include "platform/sim/simulation.h"
 
-using sk::sim::AdError;
-using sk::sim::AdFormat;
-using sk::sim::AdInfo;
+using sk::sdk::AdError;
+using sk::sdk::AdFormat;
+using sk::sdk::AdInfo;
 
 void AdOpenAd::Awake() {
     Name = "AdOpenAd";
     if (const sk::Settings* s = sk::Svc().settings) AppOpenAdUnitId = s->appOpenAdUnitId;
-    sk::sim::Simulation* sdk = Sdk();
+    sk::sdk::ISdk* sdk = Sdk();
     if (!sdk) return;
-    sk::sim::AdUnitEvents& e = sdk->Ads().Events(AdFormat::AppOpen);
+    sk::sdk::AdUnitEvents& e = sdk->Ads().Events(AdFormat::AppOpen);
     sk::Ref<AdOpenAd> self = this;
     subscriptions.Listen(e.Loaded, [self](const std::string&, const AdInfo&) {
         if (AdOpenAd* u = self.get()) {
@@ -32,7 +32,7 @@ void AdOpenAd::Awake() {
     });
     subscriptions.Listen(e.Clicked, [](const std::string&, const AdInfo&) {});
     subscriptions.Listen(e.RevenuePaid, [](const std::string& id, const AdInfo& info) {
-        if (AdsManager* m = AdsManager::instance.get()) m->OnAdRevenuePaid(id, info);
+        if (AdsManager* m = AdsManager::Instance()) m->OnAdRevenuePaid(id, info);
     });
     subscriptions.Listen(e.Hidden, [self](const std::string&, const AdInfo&) {
         if (AdOpenAd* u = self.get()) {
@@ -56,11 +56,11 @@ void AdOpenAd::RunClose() {
 }
 
 void AdOpenAd::Load() {
-    if (sk::sim::Simulation* sdk = Sdk()) sdk->Ads().Load(AdFormat::AppOpen, AppOpenAdUnitId);
+    if (sk::sdk::ISdk* sdk = Sdk()) sdk->Ads().Load(AdFormat::AppOpen, AppOpenAdUnitId);
 }
 
 bool AdOpenAd::IsReady() {
-    sk::sim::Simulation* sdk = sk::Svc().sdk;
+    sk::sdk::ISdk* sdk = sk::Svc().sdk;
     return sdk && sdk->Ads().IsReady(AdFormat::AppOpen, AppOpenAdUnitId);
 }
 

@@ -1,12 +1,12 @@
 #include "ads/ad_rewarded.h"
 
 #include "ads/ads_manager.h"
+#include "platform/services/sdk.h"
 #include "platform/services/settings.h"
-#include "platform/sim/simulation.h"
 
-using sk::sim::AdError;
-using sk::sim::AdFormat;
-using sk::sim::AdInfo;
+using sk::sdk::AdError;
+using sk::sdk::AdFormat;
+using sk::sdk::AdInfo;
 
 namespace {
 // Runs a stored callback through a copy: it may replace the stored one while it runs.
@@ -21,9 +21,9 @@ void AdRewarded::Awake() {
 
 void AdRewarded::Start() {
     Name = "AdRewarded";
-    sk::sim::Simulation* sdk = Sdk();
+    sk::sdk::ISdk* sdk = Sdk();
     if (!sdk) return;
-    sk::sim::AdUnitEvents& e = sdk->Ads().Events(AdFormat::Rewarded);
+    sk::sdk::AdUnitEvents& e = sdk->Ads().Events(AdFormat::Rewarded);
     sk::Ref<AdRewarded> self = this;
     subscriptions.Listen(e.Loaded, [self](const std::string&, const AdInfo&) {
         if (AdRewarded* u = self.get()) {
@@ -42,7 +42,7 @@ void AdRewarded::Start() {
     });
     subscriptions.Listen(e.Clicked, [](const std::string&, const AdInfo&) {});
     subscriptions.Listen(e.RevenuePaid, [](const std::string& id, const AdInfo& info) {
-        if (AdsManager* m = AdsManager::instance.get()) m->OnAdRevenuePaid(id, info);
+        if (AdsManager* m = AdsManager::Instance()) m->OnAdRevenuePaid(id, info);
     });
     subscriptions.Listen(e.Hidden, [self](const std::string&, const AdInfo&) {
         if (AdRewarded* u = self.get()) {
@@ -57,13 +57,13 @@ void AdRewarded::Start() {
             if ((u = self.get())) u->Load();
         }
     });
-    subscriptions.Listen(e.RewardReceived, [self](const std::string&, const sk::sim::AdReward&, const AdInfo&) {
+    subscriptions.Listen(e.RewardReceived, [self](const std::string&, const sk::sdk::AdReward&, const AdInfo&) {
         if (AdRewarded* u = self.get()) Run(u->callFuncReward);
     });
 }
 
 void AdRewarded::Load() {
-    sk::sim::Simulation* sdk = Sdk();
+    sk::sdk::ISdk* sdk = Sdk();
     if (!sdk) return;
     if (!IsFirstLoad) {
         sdk->Ads().Load(AdFormat::Rewarded, adUnitId);
@@ -71,17 +71,17 @@ void AdRewarded::Load() {
     }
     IsFirstLoad = false;
     const sk::Settings* s = sk::Svc().settings;
-    const auto request = sk::sim::BidRequest::Video(s ? s->biddingRewardedSlotId : std::string(), 320, 480);
+    const auto request = sk::sdk::BidRequest::Video(s ? s->biddingRewardedSlotId : std::string(), 320, 480);
     sk::Ref<AdRewarded> self = this;
     sdk->Bidding().LoadBid(
         request,
-        [self, sdk](const sk::sim::BidResponse& response) {
+        [self, sdk](const sk::sdk::BidResponse& response) {
             if (AdRewarded* u = self.get()) {
                 sdk->Ads().SetLocalExtraParameter(AdFormat::Rewarded, u->adUnitId, "amazon_ad_response", response);
                 sdk->Ads().Load(AdFormat::Rewarded, u->adUnitId);
             }
         },
-        [self, sdk](const sk::sim::BidError& error) {
+        [self, sdk](const sk::sdk::BidError& error) {
             if (AdRewarded* u = self.get()) {
                 sdk->Ads().SetLocalExtraParameter(AdFormat::Rewarded, u->adUnitId, "amazon_ad_error", error);
                 sdk->Ads().Load(AdFormat::Rewarded, u->adUnitId);
@@ -90,7 +90,7 @@ void AdRewarded::Load() {
 }
 
 bool AdRewarded::IsReady() {
-    sk::sim::Simulation* sdk = sk::Svc().sdk;
+    sk::sdk::ISdk* sdk = sk::Svc().sdk;
     return sdk && sdk->Ads().IsReady(AdFormat::Rewarded, adUnitId);
 }
 

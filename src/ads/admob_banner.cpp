@@ -3,12 +3,12 @@
 #include "ads/ads_manager.h"
 #include "platform/core/log.h"
 #include "platform/routine/scheduler.h"
+#include "platform/services/sdk.h"
 #include "platform/services/settings.h"
-#include "platform/sim/simulation.h"
 
-using sk::sim::AdError;
-using sk::sim::AdFormat;
-using sk::sim::AdInfo;
+using sk::sdk::AdError;
+using sk::sdk::AdFormat;
+using sk::sdk::AdInfo;
 
 void AdmobBanner::Awake() {
     if (const sk::Settings* s = sk::Svc().settings) bannerAdUnitId = s->bannerAdUnitId;
@@ -21,7 +21,7 @@ void AdmobBanner::Show() {
         hasShowed = true;
         CreateBannerAd();
     }
-    sk::sim::Simulation* sdk = Sdk();
+    sk::sdk::ISdk* sdk = Sdk();
     if (!sdk) return;
     if (IsFirstLoad) {
         sdk->Ads().ShowBanner(bannerAdUnitId);
@@ -31,18 +31,18 @@ void AdmobBanner::Show() {
     const sk::Settings* s = sk::Svc().settings;
     const std::string slot = s ? s->biddingBannerSlotId : std::string();
     const bool tablet = sdk->Ads().IsTablet();
-    const auto request = sk::sim::BidRequest::Banner(slot, tablet ? 728 : 320, tablet ? 90 : 50);
+    const auto request = sk::sdk::BidRequest::Banner(slot, tablet ? 728 : 320, tablet ? 90 : 50);
     sk::Ref<AdmobBanner> self = this;
     sk::LogInfo(TAG + "Banner pre-bid " + std::to_string(request.width) + "x" + std::to_string(request.height));
     sdk->Bidding().LoadBid(
         request,
-        [self, sdk](const sk::sim::BidResponse& response) {
+        [self, sdk](const sk::sdk::BidResponse& response) {
             if (AdmobBanner* u = self.get()) {
                 sdk->Ads().SetLocalExtraParameter(AdFormat::Banner, u->bannerAdUnitId, "amazon_ad_response", response);
                 u->CreateBannerAd();
             }
         },
-        [self, sdk](const sk::sim::BidError& error) {
+        [self, sdk](const sk::sdk::BidError& error) {
             if (AdmobBanner* u = self.get()) {
                 sdk->Ads().SetLocalExtraParameter(AdFormat::Banner, u->bannerAdUnitId, "amazon_ad_error", error);
                 u->CreateBannerAd();
@@ -52,18 +52,18 @@ void AdmobBanner::Show() {
 
 void AdmobBanner::Hide() {
     isShowing = false;
-    if (sk::sim::Simulation* sdk = Sdk()) sdk->Ads().HideBanner(bannerAdUnitId);
+    if (sk::sdk::ISdk* sdk = Sdk()) sdk->Ads().HideBanner(bannerAdUnitId);
 }
 
 void AdmobBanner::CreateBannerAd() {
-    sk::sim::Simulation* sdk = Sdk();
+    sk::sdk::ISdk* sdk = Sdk();
     if (!sdk) return;
-    sk::sim::AdMediation& ads = sdk->Ads();
-    ads.CreateBanner(bannerAdUnitId, sk::sim::BannerPosition::BottomCenter);
+    sk::sdk::IAdMediation& ads = sdk->Ads();
+    ads.CreateBanner(bannerAdUnitId, sk::sdk::BannerPosition::BottomCenter);
     ads.SetBannerPlacement(bannerAdUnitId, "banner");
-    ads.SetBannerBackgroundColor(bannerAdUnitId, sk::sim::AdColor{0, 0, 0, 0});
+    ads.SetBannerBackgroundColor(bannerAdUnitId, sk::sdk::AdColor{0, 0, 0, 0});
     if (!subscriptions.empty()) return;
-    sk::sim::AdUnitEvents& e = ads.Events(AdFormat::Banner);
+    sk::sdk::AdUnitEvents& e = ads.Events(AdFormat::Banner);
     sk::Ref<AdmobBanner> self = this;
     subscriptions.Listen(e.Loaded, [self](const std::string&, const AdInfo& info) {
         AdmobBanner* u = self.get();
@@ -78,6 +78,6 @@ void AdmobBanner::CreateBannerAd() {
     });
     subscriptions.Listen(e.Clicked, [](const std::string&, const AdInfo&) {});
     subscriptions.Listen(e.RevenuePaid, [](const std::string& id, const AdInfo& info) {
-        if (AdsManager* m = AdsManager::instance.get()) m->OnAdRevenuePaid(id, info);
+        if (AdsManager* m = AdsManager::Instance()) m->OnAdRevenuePaid(id, info);
     });
 }

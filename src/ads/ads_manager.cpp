@@ -4,26 +4,42 @@
 
 #include <algorithm>
 
-#include "ads/ads_hooks.h"
+#include "ads/ads_reports.h"
 #include "data/data_manager.h"
 #include "platform/core/clock.h"
-#include "platform/engine/engine.h"
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/graphics.h"
+#include "platform/services/sdk.h"
 #include "platform/services/settings.h"
-#include "platform/sim/simulation.h"
 #include "telemetry/log_manager.h"
 #include "telemetry/ls_event_manager.h"
 
 namespace {
 
-// A hook set by the app or a test wins; otherwise the telemetry hub, when there is one.
-void Call(const std::function<void()>& hook, void (LSEventManager::*op)()) {
-    if (hook)
-        hook();
-    else if (LSEventManager* hub = LSEventManager::Instance())
-        (hub->*op)();
-}
+// The game's reports: to the telemetry hub and the game log, when they exist (a scene or a
+// test without telemetry has none).
+class TelemetryAdsReports final : public AdsReports {
+public:
+    void InterstitialShouldShow() override { Hub(&LSEventManager::InterstitialShouldShow); }
+    void InterstitialSuccesfulShow() override { Hub(&LSEventManager::InterstitialSuccesfulShow); }
+    void RewardShouldShow() override { Hub(&LSEventManager::RewardShouldShow); }
+    void RewardSuccesfulShow() override { Hub(&LSEventManager::RewardSuccesfulShow); }
+    void LogRewardedShow() override {
+        if (LogManager* gameLog = LogManager::Instance()) gameLog->LogRewardedShow();
+    }
+    void OnAdRevenuePaid(const std::string& adUnitId, const sk::sdk::AdInfo& adInfo) override {
+        if (LSEventManager* hub = LSEventManager::Instance()) hub->OnAdRevenuePaid(adUnitId, adInfo);
+    }
+
+private:
+    static void Hub(void (LSEventManager::*op)()) {
+        if (LSEventManager* hub = LSEventManager::Instance()) (hub->*op)();
+    }
+};
+
+TelemetryAdsReports g_telemetryReports;
+AdsReports* g_reportsStandIn = nullptr;
 
 // The notice's fades use the default ease of the game's tweens.
 float OutQuad(float t) { return 1 - (1 - t) * (1 - t); }
@@ -39,10 +55,9 @@ sk::Routine FadeAlpha(sk::Ref<sk::CanvasGroup> group, float from, float to, floa
 
 }  // namespace
 
-AdsHooks& AdsHooks::Get() {
-    static AdsHooks hooks;
-    return hooks;
-}
+AdsReports& AdsReports::Current() { return g_reportsStandIn ? *g_reportsStandIn : g_telemetryReports; }
+
+void AdsReports::StandIn(AdsReports* standIn) { g_reportsStandIn = standIn; }
 
 AdsManager* AdsManager::Create(sk::Node& node, sk::Node* notice) {
     auto* manager = node.AddComponent<AdsManager>();
@@ -55,7 +70,7 @@ AdsManager* AdsManager::Create(sk::Node& node, sk::Node* notice) {
 }
 
 void AdsManager::Awake() {
-    instance = this;
+    RegisterInstance();
     sk::Node* n = node();
     if (!Banner) Banner = n->GetComponent<AdmobBanner>();
     if (!Interstitial) Interstitial = n->GetComponent<AdInterstitial>();
@@ -73,7 +88,7 @@ void AdsManager::Awake() {
 
 void AdsManager::OnDestroy() {
     subscriptions_.Clear();
-    if (instance.get() == this) instance.Reset();
+    ReleaseInstance();
 }
 
 void AdsManager::RemapReferences(const sk::CloneMap& m) {
@@ -85,7 +100,7 @@ void AdsManager::RemapReferences(const sk::CloneMap& m) {
 }
 
 void AdsManager::Init() {
-    sk::sim::Simulation* sdk = sk::Svc().sdk;
+    sk::sdk::ISdk* sdk = sk::Svc().sdk;
     const sk::Settings* settings = sk::Svc().settings;
     if (!sdk || !settings) {
         sk::LogError("AdsManager: Init without the ad SDK or the settings; no ads this run");
@@ -93,7 +108,7 @@ void AdsManager::Init() {
     }
     sdk->Bidding().Initialize(settings->biddingAppId);
     sdk->Bidding().SetMediationNetwork("AdMediation");
-    sdk->SecondBidder().SetAppInfo(sk::sim::BiddingAppInfo{settings->biddingStoreUrl});
+    sdk->SecondBidder().SetAppInfo(sk::sdk::BiddingAppInfo{settings->biddingStoreUrl});
     const sk::Clock& clock = sk::GetClock();
     lastShowTime = sk::ToUnixMs(sk::DateTime{2000, 1, 1}) - int64_t{clock.UtcOffsetMinutes()} * 60'000;
     if (subscriptions_.empty()) {
@@ -115,11 +130,11 @@ void AdsManager::OnSdkInitialized() {
 
 void AdsManager::InitAttribution() {
     sk::LogInfo("AdsManager: InitAttribution");
-    sk::sim::Simulation* sdk = sk::Svc().sdk;
+    sk::sdk::ISdk* sdk = sk::Svc().sdk;
     const sk::Settings* settings = sk::Svc().settings;
     if (!sdk || !settings) return;
-    sk::sim::AttributionConfig config(settings->attributionAppToken, sk::sim::AttributionEnvironment::Production);
-    config.SetLogLevel(sk::sim::AttributionLogLevel::Suppress);
+    sk::sdk::AttributionConfig config(settings->attributionAppToken, sk::sdk::AttributionEnvironment::Production);
+    config.SetLogLevel(sk::sdk::AttributionLogLevel::Suppress);
     sk::Ref<AdsManager> self = this;
     config.SetDeferredDeeplinkHandler([self](const std::string& link) {
         if (AdsManager* m = self.get()) m->DeferredDeeplinkCallback(link);
@@ -138,8 +153,7 @@ void AdsManager::HideBanner() {
 }
 
 int AdsManager::CompleteCount() {
-    const auto& hook = AdsHooks::Get().GetCompleteCount;
-    return hook ? hook() : DataManager::GetCompleteCount();
+    return DataManager::GetCompleteCount();
 }
 
 double AdsManager::SecondsSince(int64_t unixMs) {
@@ -161,9 +175,9 @@ bool AdsManager::IsInterstitialReady() {
 
 void AdsManager::ShowInterstitial(std::function<void()> p) {
     if (CompleteCount() > 2) {
-        Call(AdsHooks::Get().InterstitialShouldShow, &LSEventManager::InterstitialShouldShow);
+        AdsReports::Current().InterstitialShouldShow();
         if (IsInterstitialReady()) {
-            Call(AdsHooks::Get().InterstitialSuccesfulShow, &LSEventManager::InterstitialSuccesfulShow);
+            AdsReports::Current().InterstitialSuccesfulShow();
             if (AdInterstitial* interstitial = Interstitial.get(); interstitial && interstitial->IsReady()) {
                 interstitial->callbackTime = 1;
                 interstitial->callFuncClose = std::move(p);
@@ -179,23 +193,20 @@ void AdsManager::ShowInterstitial(std::function<void()> p) {
 }
 
 bool AdsManager::IsRewardedReady() {
-    sk::sim::Simulation* sdk = sk::Svc().sdk;
+    sk::sdk::ISdk* sdk = sk::Svc().sdk;
     AdRewarded* rewarded = Rewarded.get();
     return sdk && sdk->Ads().IsInitialized() && rewarded && rewarded->IsReady();
 }
 
 void AdsManager::ShowRewarded(std::function<void()> callFuncClose, std::function<void()> callFuncReward) {
-    Call(AdsHooks::Get().RewardShouldShow, &LSEventManager::RewardShouldShow);
+    AdsReports::Current().RewardShouldShow();
     if (!IsRewardedReady()) {
         ShowNoAdMessage();
         return;
     }
     Rewarded->Show(std::move(callFuncClose), std::move(callFuncReward));
-    Call(AdsHooks::Get().RewardSuccesfulShow, &LSEventManager::RewardSuccesfulShow);
-    if (const auto& hook = AdsHooks::Get().LogRewardedShow)
-        hook();
-    else if (LogManager* gameLog = LogManager::Instance())
-        gameLog->LogRewardedShow();
+    AdsReports::Current().RewardSuccesfulShow();
+    AdsReports::Current().LogRewardedShow();
 }
 
 void AdsManager::ShowNoAdMessage() {
@@ -229,9 +240,6 @@ void AdsManager::OnApplicationFocus(bool focused) {
     if (CompleteCount() > 2 && SecondsSince(unFocosTime) > kAwaySeconds) ShowInterstitial();
 }
 
-void AdsManager::OnAdRevenuePaid(const std::string& adUnitId, const sk::sim::AdInfo& adInfo) {
-    if (const auto& hook = AdsHooks::Get().OnAdRevenuePaid)
-        hook(adUnitId, adInfo);
-    else if (LSEventManager* hub = LSEventManager::Instance())
-        hub->OnAdRevenuePaid(adUnitId, adInfo);
+void AdsManager::OnAdRevenuePaid(const std::string& adUnitId, const sk::sdk::AdInfo& adInfo) {
+    AdsReports::Current().OnAdRevenuePaid(adUnitId, adInfo);
 }

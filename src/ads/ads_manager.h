@@ -5,8 +5,8 @@
 // when no interstitial is loaded, offers an interstitial on return after more than 10 s
 // away, shows rewarded videos or the no-ad notice, and forwards paid impressions.
 //
-// Callers: AdsManager::instance->ShowInterstitial([] { ... });
-//          AdsManager::instance->ShowRewarded(onClose, onReward);
+// Callers: AdsManager::Instance()->ShowInterstitial([] { ... });
+//          AdsManager::Instance()->ShowRewarded(onClose, onReward);
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -16,17 +16,16 @@
 #include "ads/ad_interstitial.h"
 #include "ads/ad_open_ad.h"
 #include "ads/ad_rewarded.h"
+#include "ads/advertising.h"
 #include "ads/admob_banner.h"
+#include "platform/registry/single_instance.h"
 #include "platform/routine/routine.h"
 #include "platform/routine/scheduler.h"
 #include "platform/scene/node.h"
-#include "platform/sim/ad_types.h"
+#include "platform/services/sdk_ad_types.h"
 
-class AdsManager : public sk::ComponentT<AdsManager> {
+class AdsManager : public sk::ComponentT<AdsManager>, public sk::SingleInstance<AdsManager>, public Advertising {
 public:
-    // The single instance; resolves to null once its object is gone.
-    static inline sk::Ref<AdsManager> instance;
-
     sk::Ref<AdmobBanner> Banner;
     sk::Ref<AdInterstitial> Interstitial;
     sk::Ref<AdRewarded> Rewarded;
@@ -58,23 +57,23 @@ public:
     void InitAttribution();
     void DeferredDeeplinkCallback(const std::string& deeplinkURL);
 
-    void ShowBanner();
+    void ShowBanner() override;
     void HideBanner();
 
     [[nodiscard]] bool IsInterstitialReady();
     // p runs once: at once when no interstitial may or can show, else when the ad is over
     // (hidden, failed to display, or 1 s of frame time for the interstitial).
-    void ShowInterstitial(std::function<void()> p = {});
+    void ShowInterstitial(std::function<void()> p = {}) override;
 
-    [[nodiscard]] bool IsRewardedReady();
+    [[nodiscard]] bool IsRewardedReady() override;
     // With no rewarded ad ready the notice shows and neither callback runs.
-    void ShowRewarded(std::function<void()> callFuncClose, std::function<void()> callFuncReward);
+    void ShowRewarded(std::function<void()> callFuncClose, std::function<void()> callFuncReward) override;
     // Fades the notice in (0.5 s), holds it (1 s) and fades it out (0.5 s); a request
     // while it shows is dropped.
     void ShowNoAdMessage();
 
     void OnApplicationFocus(bool focused) override;
-    void OnAdRevenuePaid(const std::string& adUnitId, const sk::sim::AdInfo& adInfo);
+    void OnAdRevenuePaid(const std::string& adUnitId, const sk::sdk::AdInfo& adInfo);
 
     void RemapReferences(const sk::CloneMap& m) override;
 

@@ -6,9 +6,9 @@
 #include "i18n/language_hooks.h"
 #include "i18n/localization.h"
 #include "i18n/string_keys.h"
-#include "shell/audio_manager.h"
 #include "shell/register_game.h"
 #include "telemetry/telemetry_hooks.h"
+#include "ui/audio_manager.h"
 
 namespace sk::app {
 

@@ -4,23 +4,23 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/dialog_lose.h"
 #include "core/game_manager.h"
+#include "core/hud/game_menu.h"
 #include "core/item.h"
 #include "core/tutorial.h"
 #include "data/data_manager.h"
-#include "hud/game_menu.h"
-#include "platform/engine/engine.h"
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/graphics.h"
 #include "platform/scene/node.h"
 #include "rewards/dialog_box_open.h"
 #include "rewards/dialog_win.h"
 #include "rewards/small_box.h"
-#include "core/dialog_lose.h"
 #include "shell/main_menu.h"
 #include "shell/pause.h"
-#include "shell/ui_manager.h"
 #include "telemetry/dialog_rate.h"
+#include "ui/ui_manager.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include "autoplay/auto_player.h"
 #include "core/game_manager.h"
 #include "core/item.h"
-#include "hud/game_menu.h"
-#include "i18n/dialog_language.h"
+#include "core/hud/game_menu.h"
+#include "shell/dialog_language.h"
 #include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/scene/graphics.h"
 #include "platform/scene/node.h"
 #include "shell/main_menu.h"
-#include "shell/ui_manager.h"
+#include "ui/ui_manager.h"
 
 namespace {
 sk::Vec2 Centre(const sk::Node* n) { return n->TransformPoint(n->rect().center()); }

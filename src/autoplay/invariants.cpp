@@ -6,14 +6,14 @@
 #include "core/game_manager.h"
 #include "data/data_manager.h"
 #include "data/star_box.h"
-#include "hud/game_menu.h"
+#include "core/hud/game_menu.h"
 #include "platform/engine/engine.h"
 #include "platform/scene/graphics.h"
 #include "rewards/dialog_box_open.h"
 #include "rewards/dialog_win.h"
 #include "rewards/small_box.h"
 #include "shell/main_menu.h"
-#include "shell/ui_manager.h"
+#include "ui/ui_manager.h"
 
 namespace {
 constexpr float kLoseDialogDelay = 0.6f;  // s from the loss to the lose dialog

@@ -2,8 +2,8 @@
 
 #include "core/game_manager.h"
 #include "core/level_hooks.h"
-#include "shell/audio_manager.h"
-#include "shell/ui_manager.h"
+#include "ui/audio_manager.h"
+#include "ui/ui_manager.h"
 
 namespace {
 void ButtonSound() {
@@ -31,13 +31,13 @@ void DialogLose::Awake() {
 
 void DialogLose::Show() {
     Dialog::Show(0.2f);
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = GameManager::Required();
     if (sk::Node* badge = imageFree.get()) badge->SetActive(gm && gm->currentLevel == 1);
 }
 
 void DialogLose::OnContinuePressed() {
     ButtonSound();
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = GameManager::Required();
     if (!gm) return;
     if (gm->currentLevel == 1) {
         Hide();
@@ -47,7 +47,7 @@ void DialogLose::OnContinuePressed() {
     sk::Ref<DialogLose> self = this;
     LevelHooks::ShowRewarded([] {}, [self] {
         DialogLose* d = self.get();
-        GameManager* g = GameManager::Instance();
+        GameManager* g = GameManager::Required();
         // A reward arriving after the player has left the lost level revives nothing.
         if (!d || !g || g->gameState != GameState::GAME_LOSE) return;
         d->Hide();
@@ -58,13 +58,13 @@ void DialogLose::OnContinuePressed() {
 void DialogLose::OnRetryPressed() {
     ButtonSound();
     Hide();
-    if (GameManager* gm = GameManager::Instance()) gm->RestartLevel();
+    if (GameManager* gm = GameManager::Required()) gm->RestartLevel();
 }
 
 void DialogLose::OnClosePressed() {
     ButtonSound();
     Hide();
-    if (UIManager* ui = UIManager::Instance()) ui->BackHome();
+    if (UIManager* ui = UIManager::Required()) ui->BackHome();
 }
 
 // The dialog's texts carry no localized targets yet; nothing to re-apply.

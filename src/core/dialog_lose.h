@@ -2,7 +2,7 @@
 // The lose dialog: continue with one heart (free on level 1, otherwise after a rewarded
 // video), retry the level, or go home. Buttons "Content/btnContinue", "Content/btnRetry",
 // "Content/btnClose"; free badge "Content/imageFree".
-#include "shell/dialog.h"
+#include "ui/dialog.h"
 
 class DialogLose : public sk::ComponentT<DialogLose, Dialog> {
 public:

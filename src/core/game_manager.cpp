@@ -4,27 +4,25 @@
 #include <algorithm>
 
 #include "core/error_tip.h"
+#include "core/hud/game_menu.h"
 #include "core/item.h"
+#include "core/level_hooks.h"
 #include "core/level_move_controller.h"
 #include "core/outside_calls.h"
-#include "core/level_hooks.h"
+#include "core/translate.h"
 #include "core/tutorial.h"
 #include "data/config_manager.h"
 #include "data/data_manager.h"
-#include "hud/game_menu.h"
-#include "i18n/translate.h"
 #include "platform/assets/asset_loader.h"
-#include "platform/engine/engine.h"
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/registry/services.h"
 #include "platform/scene/bind.h"
 #include "platform/services/haptics.h"
 #include "platform/tween/tween_manager.h"
-#include "shell/audio_manager.h"
-#include "shell/ui_manager.h"
 #include "telemetry/telemetry_hooks.h"
-
-GameManager* GameManager::_instance = nullptr;
+#include "ui/audio_manager.h"
+#include "ui/ui_manager.h"
 
 namespace {
 std::string Format2(const char* fmt, int a, int b) {
@@ -42,36 +40,33 @@ std::string Format2(const char* fmt, int a, int b) {
 GameManager::GameManager(const GameManager& o) : ComponentT(o), MaxHP(o.MaxHP) {}
 
 GameManager::~GameManager() {
-    if (_instance == this) {
-        _instance = nullptr;
-        TelemetryHooks::Current().levelFacts = {};
-    }
+    SingleInstance<GameManager>::ReleaseInstance();
+    LevelFactsSource::ReleaseInstance();
 }
 
 void GameManager::Awake() {
-    _instance = this;
+    SingleInstance<GameManager>::RegisterInstance();
+    LevelFactsSource::RegisterInstance();
     if (sk::Engine::Exists()) {
         sk::Engine::Get().time.vSyncCount = 0;
         sk::Engine::Get().time.targetFrameRate = 120;
     }
     BindScene();
-    sk::Ref<GameManager> self = this;
-    TelemetryHooks::Current().levelFacts = [self] {
-        LevelFacts f;
-        GameManager* gm = self.get();
-        if (!gm) return f;
-        f.currentLevel = gm->currentLevel;
-        f.currentGroup = gm->currentGroup;
-        f.HP = gm->HP;
-        f.dragCount = gm->dragCount;
-        f.reviveCount = gm->reviveCount;
-        f.magUseCount = gm->magUseCount;
-        f.levelStartTime = gm->levelStartTime;
-        f.picktureName = gm->picktureName;
-        for (const auto& ref : gm->items)
-            if (const Item* it = ref.get()) f.items.push_back({it->group, it->indexInGroup, it->isCollected});
-        return f;
-    };
+}
+
+LevelFacts GameManager::CurrentLevelFacts() const {
+    LevelFacts f;
+    f.currentLevel = currentLevel;
+    f.currentGroup = currentGroup;
+    f.HP = HP;
+    f.dragCount = dragCount;
+    f.reviveCount = reviveCount;
+    f.magUseCount = magUseCount;
+    f.levelStartTime = levelStartTime;
+    f.picktureName = picktureName;
+    for (const auto& ref : items)
+        if (const Item* it = ref.get()) f.items.push_back({it->group, it->indexInGroup, it->isCollected});
+    return f;
 }
 
 bool GameManager::BindScene() {
@@ -169,7 +164,7 @@ void GameManager::LoadLevel(int theme, int level) {
     if (currentLevel >= 0) UnLoadLevel();
     // A win's fades (HUD 1 s, mascot 0.3 s) may still run when the next level is asked for
     // early; they must not hide the new level's HUD.
-    if (GameMenu* menu = GameMenu::Instance()) {
+    if (GameMenu* menu = GameMenu::Required()) {
         if (sk::Image* dog = menu->skeleton.get()) sk::KillTweens(dog->node());
         if (sk::CanvasGroup* g = menu->canvasGroup.get()) {
             sk::KillTweens(g->node());
@@ -189,7 +184,7 @@ sk::Routine GameManager::LoadLevelAsync(int theme, int level) {
     currentGroup = 1;
     calls::Audio(&AudioManager::dialog);
     if (tutorialFinished)
-        if (UIManager* ui = UIManager::Instance())
+        if (UIManager* ui = UIManager::Required())
             if (Translate* t = ui->translate.get()) t->Show();
     co_await sk::Wait(1.0f);
     sk::AssetLoader* loader = sk::Svc().assets;
@@ -207,7 +202,7 @@ sk::Routine GameManager::LoadLevelAsync(int theme, int level) {
 void GameManager::OnLoadLevelComplete(const sk::AssetHandle& handle) {
     sk::LogInfo("===ios:OnLoadLevelComplete()");
     isLoading = false;
-    UIManager* ui = UIManager::Instance();
+    UIManager* ui = UIManager::Required();
     Translate* overlay = ui ? ui->translate.get() : nullptr;
     std::string setUpError;
     sk::Node* instance = handle.succeeded ? handle.result.get() : nullptr;
@@ -234,7 +229,7 @@ void GameManager::OnLoadLevelComplete(const sk::AssetHandle& handle) {
         sk::KillTweens(g->node());
         g->alpha = 1;
     }
-    GameMenu* menu = GameMenu::Instance();
+    GameMenu* menu = GameMenu::Required();
     if (overlay) overlay->Hide();
     if (menu) menu->RefreshMag();
 

@@ -9,6 +9,8 @@
 #include "core/game_state.h"
 #include "data/config_new.h"
 #include "platform/core/math.h"
+#include "platform/registry/single_instance.h"
+#include "telemetry/telemetry_hooks.h"
 #include "platform/routine/routine.h"
 #include "platform/scene/graphics.h"
 
@@ -21,11 +23,12 @@ class ErrorTip;
 class Tutorial;
 class LevelMoveController;
 
-class GameManager : public sk::ComponentT<GameManager> {
+class GameManager : public sk::ComponentT<GameManager>, public sk::SingleInstance<GameManager>, public LevelFactsSource {
 public:
+    using sk::SingleInstance<GameManager>::Instance;
+    using sk::SingleInstance<GameManager>::Required;
     static constexpr const char* kLevelPathFormat = "Assets/Prefabs/Levels/CleanUp/level_cleanup_{0}.prefab";
 
-    [[nodiscard]] static GameManager* Instance() { return _instance; }
 
     // Scene references, bound by path at Awake (see BindScene).
     sk::Ref<sk::Node> levelViewArea;
@@ -130,6 +133,9 @@ public:
     // Starts one of the routines above on this controller.
     void StartRoutine(sk::Routine routine);
 
+    // The state the telemetry records carry: level, group, hearts, counters, items.
+    [[nodiscard]] LevelFacts CurrentLevelFacts() const override;
+
     GameManager() = default;
     GameManager(const GameManager& o);
     ~GameManager() override;
@@ -139,7 +145,6 @@ protected:
     void Start() override;
 
 private:
-    static GameManager* _instance;
     bool BindScene();
     sk::Routine StartUp();
     void SetUpTutorial();

@@ -1,17 +1,17 @@
 // Level controller: groups, refill of the target strip, stage completion, in-level save.
 #include "core/game_manager.h"
+#include "core/hud/game_menu.h"
+#include "core/hud/gift_box.h"
+#include "core/hud/ui_item.h"
 #include "core/item.h"
 #include "core/outside_calls.h"
+#include "core/stage_reward.h"
 #include "data/data_manager.h"
-#include "hud/game_menu.h"
-#include "hud/gift_box.h"
-#include "hud/ui_item.h"
-#include "platform/engine/engine.h"
 #include "platform/core/log.h"
-#include "rewards/small_box.h"
-#include "shell/audio_manager.h"
-#include "shell/ui_manager.h"
+#include "platform/engine/engine.h"
 #include "platform/tween/tween.h"
+#include "ui/audio_manager.h"
+#include "ui/ui_manager.h"
 
 int GameManager::GetCollectedCount() const {
     int n = 0;
@@ -28,7 +28,7 @@ int GameManager::GetCollectedCountInGroup() const {
 }
 
 Item* GameManager::GetNextItem() const {
-    GameMenu* menu = GameMenu::Instance();
+    GameMenu* menu = GameMenu::Required();
     for (const auto& ref : items) {
         Item* it = ref.get();
         if (!it || it->isCollected || it->group != currentGroup) continue;
@@ -42,7 +42,7 @@ Item* GameManager::GetNextItem() const {
 }
 
 void GameManager::FlushUiItems() {
-    GameMenu* menu = GameMenu::Instance();
+    GameMenu* menu = GameMenu::Required();
     if (!menu) return;
     if (GetCollectedCountInGroup() == ItemNumInGroup(currentGroup)) {
         int finished = 0;
@@ -70,9 +70,9 @@ void GameManager::CheckGroupFinish() {
 
 void GameManager::CheckShowSmallBox() {
     if (GroupCount() - 1 < currentGroup) return;
-    GameMenu* menu = GameMenu::Instance();
-    UIManager* ui = UIManager::Instance();
-    SmallBox* box = ui ? ui->smallBox.get() : nullptr;
+    GameMenu* menu = GameMenu::Required();
+    UIManager* ui = UIManager::Required();
+    StageReward* box = ui ? ui->StageRewardDialog() : nullptr;
     sk::Node* icon = menu ? menu->giftIconEnd.get() : nullptr;
     sk::Node* parent = canvas.get();
     if (!icon || !parent) {
@@ -109,23 +109,23 @@ void GameManager::CheckShowSmallBox() {
         .Join(sk::ScaleTo(copy, sk::Vec3{3, 2.5f, 1.5f}, 0.2f))
         .AppendCallback([gift] {
             sk::Destroy(gift.get());
-            if (UIManager* ui = UIManager::Instance())
-                if (SmallBox* b = ui->smallBox.get()) b->ShowCoin();
+            if (UIManager* ui = UIManager::Required())
+                if (StageReward* b = ui->StageRewardDialog()) b->ShowCoin();
         });
 }
 
 void GameManager::ShowSmallBox(int stage) {
-    if (UIManager* ui = UIManager::Instance())
-        if (SmallBox* box = ui->smallBox.get()) {
+    if (UIManager* ui = UIManager::Required())
+        if (StageReward* box = ui->StageRewardDialog()) {
             box->SetState(stage);
             box->Show();
         }
-    if (GameMenu* menu = GameMenu::Instance()) menu->RefreshProgress();
+    if (GameMenu* menu = GameMenu::Required()) menu->RefreshProgress();
 }
 
 void GameManager::OnSmallBoxClose() {
     HP = MaxHP;
-    if (GameMenu* menu = GameMenu::Instance()) menu->SetHP(HP);
+    if (GameMenu* menu = GameMenu::Required()) menu->SetHP(HP);
 }
 
 void GameManager::OnGroupFinishedImmediate(int group) {

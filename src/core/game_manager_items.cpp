@@ -8,16 +8,16 @@
 #include "core/game_manager.h"
 
 #include "core/error_tip.h"
+#include "core/hud/game_menu.h"
+#include "core/hud/ui_item.h"
 #include "core/item.h"
 #include "core/level_move_controller.h"
 #include "core/outside_calls.h"
 #include "core/tutorial.h"
-#include "hud/game_menu.h"
-#include "hud/ui_item.h"
-#include "platform/engine/engine.h"
 #include "platform/core/random.h"
+#include "platform/engine/engine.h"
 #include "platform/input/pointer.h"
-#include "shell/audio_manager.h"
+#include "ui/audio_manager.h"
 
 namespace {
 std::vector<std::string_view> Split(std::string_view s) {
@@ -96,7 +96,7 @@ namespace {
 // The sprites the three strip slots show, read once per tap.
 std::array<const sk::Sprite*, 3> ShownSprites() {
     std::array<const sk::Sprite*, 3> shown{};
-    if (GameMenu* menu = GameMenu::Instance())
+    if (GameMenu* menu = GameMenu::Required())
         for (size_t i = 0; i < shown.size(); ++i)
             if (UiItem* s = menu->uiItems[i].get()) shown[i] = s->sprite();
     return shown;
@@ -185,7 +185,7 @@ void GameManager::CheckItemClick(const sk::PointerEventData& eventData) {
 
 void GameManager::CollectItem(Item& item) {
     item.Collect();
-    if (GameMenu* menu = GameMenu::Instance()) {
+    if (GameMenu* menu = GameMenu::Required()) {
         menu->hintTime = sk::Engine::Get().time.time + sk::Rand().Range(7.0f, 10.0f);
         menu->magTime = 0;
     }
@@ -196,12 +196,12 @@ sk::Routine GameManager::OnItemCollected(sk::Ref<Item> item, float delay) {
     calls::LightPulse();
     if (Tutorial* t = tutorial.get())
         if (t->currentStep == 1) t->Next();
-    if (GameMenu* menu = GameMenu::Instance()) menu->OnItemPressed();
+    if (GameMenu* menu = GameMenu::Required()) menu->OnItemPressed();
     co_await sk::Wait(delay);
     calls::Audio(&AudioManager::clipCollect);
     Item* it = item.get();
     if (!it) co_return;  // the level was unloaded meanwhile
-    if (GameMenu* menu = GameMenu::Instance()) menu->CreateFlyIcon(*it);
+    if (GameMenu* menu = GameMenu::Required()) menu->CreateFlyIcon(*it);
     const int count = GetCollectedCount();
     const int g1 = ItemNumInGroup(1), g2 = ItemNumInGroup(2), g3 = ItemNumInGroup(3), g4 = ItemNumInGroup(4);
     int finishedGroup = 0;

@@ -3,24 +3,26 @@
 #include "core/game_manager.h"
 
 #include <cstdint>
-#include "platform/tween/tween.h"
+
+#include "core/hud/game_menu.h"
+#include "core/hud/pool_manager.h"
 #include "core/level_hooks.h"
 #include "core/outside_calls.h"
 #include "data/data_manager.h"
 #include "data/star_box.h"
-#include "hud/game_menu.h"
-#include "hud/pool_manager.h"
+#include "platform/tween/tween.h"
 #include "platform/assets/asset_loader.h"
-#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/engine/engine.h"
 #include "platform/registry/services.h"
-#include "shell/audio_manager.h"
-#include "shell/ui_manager.h"
+#include "platform/tween/tween.h"
+#include "ui/audio_manager.h"
+#include "ui/ui_manager.h"
 
 void GameManager::ReduceHP() {
     --HP;
-    if (GameMenu* menu = GameMenu::Instance()) {
+    if (GameMenu* menu = GameMenu::Required()) {
         menu->ShakeHeart();
         menu->SyncHP();
     }
@@ -42,14 +44,14 @@ sk::Routine GameManager::AsyncLose() {
     // Leaving the level in the pause (home) must not bring the dialog up over the home screen.
     if (gameState != GameState::GAME_LOSE || currentLevel < 0) co_return;
     calls::Audio(&AudioManager::dialog);
-    if (UIManager* ui = UIManager::Instance())
+    if (UIManager* ui = UIManager::Required())
         if (DialogLose* d = ui->dialogLose.get()) d->Show();
 }
 
 void GameManager::Revive() {
     calls::MenuEvent("游戏中", "游戏广告复活");
     HP = 1;
-    if (GameMenu* menu = GameMenu::Instance()) menu->SetHP(1);
+    if (GameMenu* menu = GameMenu::Required()) menu->SetHP(1);
     gameState = GameState::GAME_PLAY;
     ++reviveCount;
     // Lost in the moment the last item was still arriving: the level is done, so it is won.
@@ -83,7 +85,7 @@ sk::Routine GameManager::ShowWin() {
     calls::Audio(&AudioManager::clipCrown);
     co_await sk::Wait(0.7f);
     if (run != levelRuns_) co_return;
-    if (UIManager* ui = UIManager::Instance())
+    if (UIManager* ui = UIManager::Required())
         if (sk::Node* banner = ui->levelCleared.get()) {
             banner->SetActive(false);
             banner->SetActive(true);
@@ -112,7 +114,7 @@ sk::Routine GameManager::CreateFireworks() {
 }
 
 void GameManager::LaunchFirework() {
-    PoolManager* pools = PoolManager::Instance();
+    PoolManager* pools = PoolManager::Required();
     Pool* pool = pools ? pools->GetPool(8) : nullptr;
     sk::Node* root = tutorialRoot.get();
     if (!pool || !root) return;
@@ -152,13 +154,13 @@ sk::Routine GameManager::OnInterstitlalClose() {
     shot->SetPosition(at);
     level->SetActive(false);
 
-    GameMenu* menu = GameMenu::Instance();
+    GameMenu* menu = GameMenu::Required();
     if (menu) {
         if (sk::Image* dog = menu->skeleton.get()) sk::FadeImage(dog, 0, 0.3f);
         if (sk::CanvasGroup* g = menu->canvasGroup.get()) sk::FadeGroup(g, 0, 1.0f);
     }
     if (sk::CanvasGroup* g = levelRootCanvasGroup.get()) sk::FadeGroup(g, 0, 1.0f);
-    UIManager* ui = UIManager::Instance();
+    UIManager* ui = UIManager::Required();
     if (ui) ui->ShowDialogWin(shot);
     if (DataManager::GetCompleteCount() == 2) {
         co_await sk::Wait(3.0f);

@@ -1,19 +1,10 @@
 #include "core/level_hooks.h"
 
-#include "ads/ads_manager.h"
+#include "ads/advertising.h"
 #include "platform/core/log.h"
 
-LevelHooks& LevelHooks::Current() {
-    static LevelHooks hooks;
-    return hooks;
-}
-
 void LevelHooks::ShowInterstitial(std::function<void()> done) {
-    if (Current().showInterstitial) {
-        Current().showInterstitial(std::move(done));
-        return;
-    }
-    if (AdsManager* ads = AdsManager::instance.get()) {
+    if (Advertising* ads = Advertising::Current()) {
         ads->ShowInterstitial(std::move(done));
         return;
     }
@@ -21,11 +12,7 @@ void LevelHooks::ShowInterstitial(std::function<void()> done) {
 }
 
 void LevelHooks::ShowRewarded(std::function<void()> onClose, std::function<void()> onReward) {
-    if (Current().showRewarded) {
-        Current().showRewarded(std::move(onClose), std::move(onReward));
-        return;
-    }
-    if (AdsManager* ads = AdsManager::instance.get()) {
+    if (Advertising* ads = Advertising::Current()) {
         ads->ShowRewarded(std::move(onClose), std::move(onReward));
         return;
     }
@@ -33,9 +20,10 @@ void LevelHooks::ShowRewarded(std::function<void()> onClose, std::function<void(
 }
 
 void LevelHooks::ShowBanner() {
-    if (Current().showBanner) {
-        Current().showBanner();
-        return;
-    }
-    if (AdsManager* ads = AdsManager::instance.get()) ads->ShowBanner();
+    if (Advertising* ads = Advertising::Current()) ads->ShowBanner();
+}
+
+bool LevelHooks::RewardedWillAnswer() {
+    Advertising* ads = Advertising::Current();
+    return ads && ads->IsRewardedReady();
 }

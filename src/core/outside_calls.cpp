@@ -2,9 +2,9 @@
 
 #include "platform/registry/services.h"
 #include "platform/services/haptics.h"
-#include "shell/audio_manager.h"
 #include "telemetry/log_manager.h"
 #include "telemetry/ls_event_manager.h"
+#include "ui/audio_manager.h"
 
 namespace calls {
 

@@ -1,9 +1,9 @@
 #include "core/tutorial.h"
 
 #include "core/game_manager.h"
+#include "core/hud/game_menu.h"
 #include "core/level_hooks.h"
 #include "data/data_manager.h"
-#include "hud/game_menu.h"
 #include "i18n/localization.h"
 #include "platform/engine/engine.h"
 #include "platform/scene/bind.h"
@@ -70,7 +70,7 @@ sk::Routine Tutorial::NextAsync(int step, float delay) {
 sk::Routine Tutorial::step3() {
     if (sk::Node* hint = step3_1.get()) hint->SetActive(true);
     ApplyLanguage();
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = GameManager::Required();
     sk::Ref<sk::Node> levelRoot = gm ? gm->levelClone.get() : nullptr;
     if (!levelRoot) co_return;
     const float start = levelRoot->position().x;
@@ -113,11 +113,11 @@ void Tutorial::Finish() {
     if (finished_) return;
     finished_ = true;
     DataManager::SetTutorialFinished();
-    if (GameManager* gm = GameManager::Instance()) {
+    if (GameManager* gm = GameManager::Required()) {
         gm->tutorial = nullptr;
         gm->tutorialFinished = true;
     }
-    GameMenu* menu = GameMenu::Instance();
+    GameMenu* menu = GameMenu::Required();
     if (menu) menu->SetTutorial(true);
     LevelHooks::ShowBanner();
 
@@ -147,6 +147,6 @@ void Tutorial::Finish() {
 
 void Tutorial::DogLanded() {
     if (sk::Node* d = dog.get()) d->SetActive(false);
-    if (GameMenu* menu = GameMenu::Instance()) menu->SetDogVisible(true);
+    if (GameMenu* menu = GameMenu::Required()) menu->SetDogVisible(true);
     sk::Destroy(node());
 }

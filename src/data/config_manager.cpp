@@ -1,25 +1,23 @@
 #include "data/config_manager.h"
 
 #include "data/data_manager.h"
+#include "data/home_screen.h"
 #include "platform/assets/asset_loader.h"
-#include "platform/engine/engine.h"
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/registry/services.h"
 #include "platform/routine/scheduler.h"
 #include "platform/services/settings.h"
-#include "shell/main_menu.h"
-
-ConfigManager* ConfigManager::_instance = nullptr;
 
 ConfigManager::ConfigManager(const ConfigManager& o)
     : ComponentT(o), builtinConfig(o.builtinConfig), debug(o.debug) {}
 
 ConfigManager::~ConfigManager() {
-    if (_instance == this) _instance = nullptr;
+    ReleaseInstance();
 }
 
 void ConfigManager::Awake() {
-    _instance = this;
+    RegisterInstance();
     if (sk::Svc().settings && sk::Svc().settings->debug) debug = true;
     if (sk::Engine::Exists() && node()->parent() && node()->parent()->isSceneRoot())
         sk::Engine::Get().scenes.DontDestroyOnLoad(node());
@@ -126,7 +124,7 @@ void ConfigManager::CloseBoot() {
     auto& scenes = sk::Engine::Get().scenes;
     if (DataManager::GetTutorialFinished() > 0) {
         scenes.UnloadScene("LoadScene");
-        if (MainMenu* menu = MainMenu::Instance()) menu->PlayAnim("in");
+        if (HomeScreen* home = HomeScreen::Instance()) home->PlayAnim("in");
         return;
     }
     // The level controller has already started level 1 with the tutorial.

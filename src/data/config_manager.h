@@ -6,16 +6,16 @@
 #include <string>
 
 #include "data/config_new.h"
+#include "platform/registry/single_instance.h"
 #include "platform/scene/component.h"
 #include "platform/scene/node.h"
 
-class ConfigManager : public sk::ComponentT<ConfigManager> {
+class ConfigManager : public sk::ComponentT<ConfigManager>, public sk::SingleInstance<ConfigManager> {
 public:
     static constexpr const char* kRemoteAddress = "Assets/Resources_moved/ConfigNew_remote.prefab";
     // Game seconds from the catalogue and the main scene both being in to the boot screen closing.
     static constexpr float kCloseBootDelay = 1.0f;
 
-    [[nodiscard]] static ConfigManager* Instance() { return _instance; }
 
     // Built-in resource holding the catalogue copy, used when the remote one fails.
     std::string builtinConfig = "ConfigNew_builtin";
@@ -39,7 +39,6 @@ protected:
     void Start() override;
 
 private:
-    static ConfigManager* _instance;
     void LoadConfig();
     void OnConfigInstantiated(sk::Node* instance, const std::string& error);
     void UseBuiltin();

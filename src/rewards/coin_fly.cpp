@@ -4,7 +4,8 @@
 #include <numbers>
 #include <string>
 
-#include "hud/pool_manager.h"
+#include "core/hud/pool_manager.h"
+#include "data/home_screen.h"
 #include "platform/core/random.h"
 #include "platform/registry/services.h"
 #include "platform/routine/scheduler.h"
@@ -12,33 +13,25 @@
 #include "platform/services/haptics.h"
 #include "platform/tween/tween.h"
 #include "rewards/dialog_win.h"
-#include "shell/audio_manager.h"
-#include "shell/main_menu.h"
-#include "shell/ui_manager.h"
+#include "ui/audio_manager.h"
+#include "ui/ui_manager.h"
 
 namespace {
 constexpr int kBurstPool = 1;
 constexpr float kBurstRadius = 200;  // world units
 }  // namespace
 
-CoinFly* CoinFly::_instance = nullptr;
-
 CoinFly::CoinFly(const CoinFly& o) : ComponentT(o) {}
 
 CoinFly::~CoinFly() {
-    if (_instance == this) _instance = nullptr;
+    ReleaseInstance();
 }
 
 CoinFly* CoinFly::Instance() {
-    if (_instance) return _instance;
-    if (UIManager* ui = UIManager::Instance())
-        if (sk::Node* root = ui->node()->parent())
-            if (sk::Node* n = root->Find("Canvas/CoinFly"))
-                if (CoinFly* c = n->GetComponent<CoinFly>()) {
-                    c->Bind();
-                    return c;
-                }
-    return nullptr;
+    if (CoinFly* self = SingleInstance::Instance()) return self;
+    CoinFly* c = UIManager::FindOnCanvas<CoinFly>("Canvas/CoinFly");
+    if (c) c->Bind();
+    return c;
 }
 
 void CoinFly::Awake() { Bind(); }
@@ -46,7 +39,7 @@ void CoinFly::Awake() { Bind(); }
 void CoinFly::Bind() {
     if (bound_) return;
     bound_ = true;
-    _instance = this;
+    RegisterInstance();
     Dialog::Awake();
     sk::Binder b(node(), "CoinFly");
     if (!target) target = b.NodeAt("Content/CoinBar/target");
@@ -137,7 +130,7 @@ void CoinFly::Arrive(sk::Node* coin) {
             if (CoinFly* f = self.get(); f && f->showing_ == showing) f->Close();
         });
     }
-    PoolManager* pools = PoolManager::Instance();
+    PoolManager* pools = PoolManager::Required();
     Pool* pool = pools ? pools->GetPool(kBurstPool) : nullptr;
     sk::Node* icon = target.get();
     if (!pool || !icon) return;
@@ -161,8 +154,8 @@ void CoinFly::Arrive(sk::Node* coin) {
 
 void CoinFly::Close() {
     Hide();
-    if (MainMenu* menu = MainMenu::Instance()) menu->FlushCoin();
-    if (UIManager* ui = UIManager::Instance())
+    if (HomeScreen* home = HomeScreen::Instance()) home->FlushCoin();
+    if (UIManager* ui = UIManager::Required())
         if (DialogWin* win = ui->dialogWin.get()) win->SyncCoin();
     if (callFunc) {
         std::function<void()> done = std::move(callFunc);

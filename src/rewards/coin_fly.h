@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/registry/single_instance.h"
 #include "platform/tween/tween_manager.h"
-#include "shell/dialog.h"
+#include "ui/dialog.h"
 
-class CoinFly : public sk::ComponentT<CoinFly, Dialog> {
+class CoinFly : public sk::ComponentT<CoinFly, Dialog>, public sk::SingleInstance<CoinFly> {
 public:
     // The dialog of the main scene (found under the UI manager's canvas when it never woke).
     [[nodiscard]] static CoinFly* Instance();
@@ -48,7 +49,6 @@ private:
     void Arrive(sk::Node* coin);
     void Close();
 
-    static CoinFly* _instance;
     bool bound_ = false;
     unsigned showing_ = 0;  // ends arrivals and closings of an earlier showing
     std::vector<sk::TweenHandle> flights_;

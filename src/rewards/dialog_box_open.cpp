@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "ads/ads_manager.h"
 #include "core/level_hooks.h"
 #include "data/data_manager.h"
 #include "i18n/localization.h"
@@ -13,33 +12,26 @@
 #include "platform/tween/tween.h"
 #include "rewards/coin_fly.h"
 #include "rewards/dialog_win.h"
-#include "shell/audio_manager.h"
-#include "shell/ui_manager.h"
-
-DialogBoxOpen* DialogBoxOpen::_instance = nullptr;
+#include "ui/audio_manager.h"
+#include "ui/ui_manager.h"
 
 DialogBoxOpen::DialogBoxOpen(const DialogBoxOpen& o) : ComponentT(o) {}
 
 DialogBoxOpen::~DialogBoxOpen() {
-    if (_instance == this) _instance = nullptr;
+    ReleaseInstance();
 }
 
 DialogBoxOpen* DialogBoxOpen::Instance() {
-    if (_instance) return _instance;
-    if (UIManager* ui = UIManager::Instance())
-        if (sk::Node* root = ui->node()->parent())
-            if (sk::Node* n = root->Find("Canvas/DialogBoxOpen"))
-                if (DialogBoxOpen* d = n->GetComponent<DialogBoxOpen>()) {
-                    d->Bind();
-                    return d;
-                }
-    return nullptr;
+    if (DialogBoxOpen* self = SingleInstance::Instance()) return self;
+    DialogBoxOpen* d = UIManager::FindOnCanvas<DialogBoxOpen>("Canvas/DialogBoxOpen");
+    if (d) d->Bind();
+    return d;
 }
 
 void DialogBoxOpen::Bind() {
     if (bound_) return;
     bound_ = true;
-    _instance = this;
+    RegisterInstance();
     Dialog::Awake();
     sk::Binder b(node(), "DialogBoxOpen");
     if (positionTransforms.empty())
@@ -136,8 +128,7 @@ void DialogBoxOpen::OnRewardPressed() {
     sk::Ref<DialogBoxOpen> self = this;
     // Without a video to show, the ads manager only puts up its notice and answers nothing:
     // the sweep goes on at once.
-    AdsManager* ads = AdsManager::instance.get();
-    const bool willAnswer = static_cast<bool>(LevelHooks::Current().showRewarded) || (ads && ads->IsRewardedReady());
+    const bool willAnswer = LevelHooks::RewardedWillAnswer();
     LevelHooks::ShowRewarded(
         [self] {
             if (DialogBoxOpen* d = self.get()) d->ResumeSweep();
@@ -183,7 +174,7 @@ void DialogBoxOpen::AsyncShowCoinFly(int oldCoin, int newCoin, float delay) {
 
 void DialogBoxOpen::Hide(float delay) {
     DialogWin* win = nullptr;
-    if (UIManager* ui = UIManager::Instance()) win = ui->dialogWin.get();
+    if (UIManager* ui = UIManager::Required()) win = ui->dialogWin.get();
     if (win)
         if (sk::Animator* a = win->animator.get()) a->SetEnabled(false);
     sk::Ref<DialogBoxOpen> self = this;

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/registry/single_instance.h"
 #include "platform/scene/graphics.h"
-#include "shell/dialog.h"
+#include "ui/dialog.h"
 
-class DialogBoxOpen : public sk::ComponentT<DialogBoxOpen, Dialog> {
+class DialogBoxOpen : public sk::ComponentT<DialogBoxOpen, Dialog>, public sk::SingleInstance<DialogBoxOpen> {
 public:
     // The dialog of the main scene (found under the UI manager's canvas when it never woke).
     [[nodiscard]] static DialogBoxOpen* Instance();
@@ -55,7 +56,6 @@ protected:
 
 private:
     void ResumeSweep();
-    static DialogBoxOpen* _instance;
     bool bound_ = false;
     bool rewardPending_ = false;  // a video was asked for and has not answered yet
 };

@@ -4,18 +4,19 @@
 #include <string>
 
 #include "core/game_manager.h"
+#include "core/hud/pool_manager.h"
 #include "core/level_move_controller.h"
 #include "data/data_manager.h"
+#include "core/hud/pool_manager.h"
 #include "data/star_box.h"
-#include "hud/pool_manager.h"
 #include "i18n/localization.h"
 #include "platform/scene/animator.h"
 #include "platform/scene/bind.h"
 #include "platform/scene/particles.h"
 #include "platform/tween/tween.h"
 #include "rewards/box_progress.h"
-#include "shell/audio_manager.h"
-#include "shell/ui_manager.h"
+#include "ui/audio_manager.h"
+#include "ui/ui_manager.h"
 
 namespace {
 void Play(std::string AudioManager::*clip) {
@@ -194,7 +195,7 @@ void DialogWin::SyncCoin() {
 void DialogWin::SetPlayLabel() {
     sk::Text* lb = lbPlay.get();
     if (!lb) return;
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = GameManager::Required();
     if (gm && gm->currentLevel < gm->LevelCount())
         lb->text = Localization::GetString("level", gm->currentLevel + 1);
     else
@@ -236,7 +237,7 @@ void DialogWin::Land() {
 }
 
 void DialogWin::StarSparkle(sk::Vec3 at) {
-    PoolManager* pools = PoolManager::Instance();
+    PoolManager* pools = PoolManager::Required();
     Pool* pool = pools ? pools->GetPool(kSparklePool) : nullptr;
     sk::Node* parent = vfxRoot.get();
     if (!pool || !parent) return;
@@ -316,7 +317,7 @@ void DialogWin::FadeInBtnPlay() {
 }
 
 void DialogWin::ReleaseSparkles() {
-    PoolManager* pools = PoolManager::Instance();
+    PoolManager* pools = PoolManager::Required();
     Pool* pool = pools ? pools->GetPool(kSparklePool) : nullptr;
     for (const sk::Ref<sk::Node>& ref : vfxsToClear) {
         sk::Node* fx = ref.get();
@@ -333,7 +334,7 @@ void DialogWin::ClearVfx() {
     ReleaseSparkles();
     sk::Destroy(screenShot.get());
     screenShot = nullptr;
-    if (UIManager* ui = UIManager::Instance())
+    if (UIManager* ui = UIManager::Required())
         if (sk::Node* banner = ui->levelCleared.get()) banner->SetActive(false);
 }
 
@@ -341,7 +342,7 @@ void DialogWin::ClearVfx() {
 void DialogWin::OnHomePressed() {
     ClearVfx();
     node()->SetActive(false);
-    if (UIManager* ui = UIManager::Instance()) ui->BackHome();
+    if (UIManager* ui = UIManager::Required()) ui->BackHome();
 }
 
 // The won level is the last of the first theme (or beyond it, when the catalogue shrank):
@@ -349,9 +350,9 @@ void DialogWin::OnHomePressed() {
 void DialogWin::OnPlayPressed() {
     ClearVfx();
     Play(&AudioManager::btnPressed);
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = GameManager::Required();
     if (!gm || gm->currentLevel >= gm->LevelCount()) {
-        if (UIManager* ui = UIManager::Instance()) ui->BackHome();
+        if (UIManager* ui = UIManager::Required()) ui->BackHome();
     } else {
         gm->LoadLevel(0, gm->currentLevel + 1);
     }

@@ -6,7 +6,7 @@
 #include "platform/core/log.h"
 #include "platform/input/pointer.h"
 #include "platform/scene/bind.h"
-#include "shell/audio_manager.h"
+#include "ui/audio_manager.h"
 
 void NextLevelItem::Awake() {
     sk::Binder b(node(), "NextLevelItem");

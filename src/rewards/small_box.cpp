@@ -1,16 +1,16 @@
 #include "rewards/small_box.h"
 
 #include "core/game_manager.h"
+#include "core/hud/game_menu.h"
 #include "core/level_hooks.h"
 #include "data/data_manager.h"
-#include "hud/game_menu.h"
 #include "i18n/localization.h"
 #include "platform/routine/scheduler.h"
 #include "platform/scene/bind.h"
 #include "platform/scene/particles.h"
 #include "platform/tween/tween.h"
 #include "rewards/coin_fly.h"
-#include "shell/audio_manager.h"
+#include "ui/audio_manager.h"
 
 namespace {
 constexpr float kRevealDelay = 0.5f;  // s after opening before the first button fades in
@@ -54,7 +54,7 @@ void SmallBox::Bind() {
 void SmallBox::SetState(int _stage) {
     Bind();
     stage = _stage;
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = GameManager::Required();
     is1_1 = gm && gm->currentLevel == 1 && stage == 1;
     if (sk::Text* lb = lbClear.get()) lb->text = Localization::GetString("gift_box_content", stage);
 }
@@ -140,13 +140,13 @@ void SmallBox::AddCoin(int coinNum) {
         if (GameManager* gm = GameManager::Instance()) gm->SaveFinishedGroup();
     });
     auto nextStage = [] {
-        if (GameMenu* menu = GameMenu::Instance()) menu->CreateStateIcons(true);
+        if (GameMenu* menu = GameMenu::Required()) menu->CreateStateIcons(true);
     };
     if (CoinFly* fly = CoinFly::Instance())
         fly->Show(old, now, node()->position(), nextStage);
     else
         nextStage();
-    if (GameManager* gm = GameManager::Instance()) gm->OnSmallBoxClose();
+    if (GameManager* gm = GameManager::Required()) gm->OnSmallBoxClose();
 }
 
 void SmallBox::OnDisable() {

@@ -7,15 +7,16 @@
 // "Content/CoinParticles".
 #include <vector>
 
+#include "core/stage_reward.h"
 #include "platform/routine/scheduler.h"
 #include "platform/scene/graphics.h"
-#include "shell/dialog.h"
+#include "ui/dialog.h"
 
 namespace sk {
 class ParticleSystem;
 }
 
-class SmallBox : public sk::ComponentT<SmallBox, Dialog> {
+class SmallBox : public sk::ComponentT<SmallBox, Dialog>, public StageReward {
 public:
     static constexpr int kFreeCoins = 10;
     static constexpr int kVideoCoins = 100;
@@ -33,11 +34,11 @@ public:
     // A claim has been paid (or granted) since the dialog opened: further presses are ignored.
     bool claimed = false;
 
-    void SetState(int _stage);
+    void SetState(int _stage) override;
     using Dialog::Show;
     void Show() override;
-    void HideCoin();
-    void ShowCoin();
+    void HideCoin() override;
+    void ShowCoin() override;
     void OnRewardPressed();
     void OnNormalPressed();
     // The free claim, under the name the level flow and its tests use.

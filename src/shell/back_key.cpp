@@ -2,13 +2,13 @@
 
 #include "core/game_manager.h"
 #include "core/tutorial.h"
-#include "hud/game_menu.h"
+#include "core/hud/game_menu.h"
 #include "platform/engine/engine.h"
 #include "rewards/dialog_win.h"
-#include "shell/dialog.h"
+#include "ui/dialog.h"
 #include "shell/main_menu.h"
 #include "shell/settings.h"
-#include "shell/ui_manager.h"
+#include "ui/ui_manager.h"
 
 namespace {
 // The buttons a back press stands for, in the order they are looked for: a dialog's close,

@@ -2,7 +2,7 @@
 // The leave-level confirmation opened from the HUD's home button. Sends no telemetry.
 // Buttons "Content/btnClose" and "Content/btnExit" are bound at Awake.
 #include "i18n/local_target.h"
-#include "shell/dialog.h"
+#include "ui/dialog.h"
 
 class DialogExit : public sk::ComponentT<DialogExit, Dialog> {
 public:

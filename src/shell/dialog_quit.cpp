@@ -2,7 +2,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/scene/bind.h"
-#include "shell/audio_manager.h"
+#include "ui/audio_manager.h"
 
 void DialogQuit::Awake() {
     Dialog::Awake();

@@ -2,7 +2,7 @@
 // The quit question on the home screen, opened by back (Escape, the phone's back key).
 // Buttons "Content/btnClose" (stay) and "Content/btnExit" (quit) are bound at Awake.
 #include "i18n/local_target.h"
-#include "shell/dialog.h"
+#include "ui/dialog.h"
 
 class DialogQuit : public sk::ComponentT<DialogQuit, Dialog> {
 public:

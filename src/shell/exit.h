@@ -3,7 +3,7 @@
 // the exit (menu event and game-exit log record) and closes the pause dialog directly, so
 // the HUD's resume step does not run.
 #include "platform/scene/graphics.h"
-#include "shell/dialog.h"
+#include "ui/dialog.h"
 
 class Exit : public sk::ComponentT<Exit, Dialog> {
 public:

@@ -1,11 +1,11 @@
 #include "platform/scene/bind.h"
-#include "shell/audio_manager.h"
 #include "shell/dialog_exit.h"
 #include "shell/exit.h"
 #include "shell/pause.h"
-#include "shell/ui_manager.h"
 #include "telemetry/log_manager.h"
 #include "telemetry/ls_event_manager.h"
+#include "ui/audio_manager.h"
+#include "ui/ui_manager.h"
 
 namespace {
 void ListenTo(sk::Button* b, Dialog* owner, void (*fn)(Dialog*)) {
@@ -34,7 +34,7 @@ void DialogExit::OnClosePressed() {
 void DialogExit::OnExitPressed() {
     AudioManager::Cue(&AudioManager::PlayButtonSound);
     Hide();
-    if (UIManager* ui = UIManager::Instance()) ui->BackHome();
+    if (UIManager* ui = UIManager::Required()) ui->BackHome();
 }
 
 void Exit::Awake() {
@@ -58,7 +58,7 @@ void Exit::OnExitPressed() {
     if (LSEventManager* ev = LSEventManager::Instance()) ev->LogMenuEvent("游戏中", "中途回到主界面");
     if (LogManager* log = LogManager::Instance()) log->LogGameExit();
     AudioManager::Cue(&AudioManager::PlayButtonSound);
-    UIManager* ui = UIManager::Instance();
+    UIManager* ui = UIManager::Required();
     if (ui)
         if (Pause* p = ui->pause.get()) p->node()->SetActive(false);
     node()->SetActive(false);

@@ -4,16 +4,16 @@
 #include "core/game_manager.h"
 #include "data/config_manager.h"
 #include "data/data_manager.h"
-#include "platform/engine/engine.h"
-#include "platform/core/log.h"
-#include "platform/input/pointer.h"
 #include "platform/assets/asset_loader.h"
+#include "platform/core/log.h"
+#include "platform/engine/engine.h"
+#include "platform/input/pointer.h"
 #include "platform/registry/services.h"
 #include "platform/scene/bind.h"
-#include "shell/audio_manager.h"
 #include "shell/level_avart.h"
 #include "shell/level_avart_scroll_view.h"
 #include "shell/theme_item.h"
+#include "ui/audio_manager.h"
 
 // ---- LevelAvart ----
 
@@ -78,7 +78,7 @@ void LevelAvart::SetState(LevelAvartState s) {
 
 void LevelAvart::LoadLevel() {
     if (state == LevelAvartState::LOCKED) return;
-    if (GameManager* gm = GameManager::Instance()) gm->LoadLevel(theme, level);
+    if (GameManager* gm = GameManager::Required()) gm->LoadLevel(theme, level);
 }
 
 LevelAvartScrollView* LevelAvart::List() const {

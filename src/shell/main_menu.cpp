@@ -7,24 +7,22 @@
 #include "data/data_manager.h"
 #include "i18n/localization.h"
 #include "platform/assets/asset_loader.h"
-#include "platform/engine/engine.h"
 #include "platform/core/log.h"
-#include "platform/registry/services.h"
 #include "platform/core/random.h"
+#include "platform/engine/engine.h"
+#include "platform/registry/services.h"
 #include "platform/scene/bind.h"
-#include "shell/audio_manager.h"
 #include "shell/settings.h"
-#include "shell/ui_manager.h"
 #include "telemetry/log_manager.h"
-
-MainMenu* MainMenu::_instance = nullptr;
+#include "ui/audio_manager.h"
+#include "ui/ui_manager.h"
 
 MainMenu::MainMenu(const MainMenu& o)
     : ComponentT(o), lbCoin(o.lbCoin), lbLevel(o.lbLevel), btnSettings(o.btnSettings), unlockedLevel(o.unlockedLevel),
       mainDog(o.mainDog), animator(o.animator), jumpNode(o.jumpNode), jumpBtn(o.jumpBtn), jumpInput(o.jumpInput) {}
 
 MainMenu::~MainMenu() {
-    if (_instance == this) _instance = nullptr;
+    ReleaseInstance();
 }
 
 void MainMenu::RemapReferences(const sk::CloneMap& m) {
@@ -39,7 +37,7 @@ void MainMenu::RemapReferences(const sk::CloneMap& m) {
 }
 
 void MainMenu::Awake() {
-    _instance = this;
+    RegisterInstance();
     sk::Binder b(node(), "MainMenu");
     if (!lbCoin) lbCoin = b.Get<sk::Text>("Top/CoinBar/lbCoin");
     if (!lbLevel) lbLevel = b.Get<sk::Text>("btnPlay/lbLevel");
@@ -149,13 +147,13 @@ sk::Routine MainMenu::RandomDogAnimation() {
 
 void MainMenu::OnSettingsPressed() {
     AudioManager::Cue(&AudioManager::PlayDialogSound);
-    if (UIManager* ui = UIManager::Instance())
+    if (UIManager* ui = UIManager::Required())
         if (Settings* s = ui->settings.get()) s->Show();
 }
 
 void MainMenu::OnStartPressed() {
     const int levels = CatalogueLevels();
-    if (GameManager* gm = GameManager::Instance())
+    if (GameManager* gm = GameManager::Required())
         gm->LoadLevel(0, levels > 0 && unlockedLevel > levels ? levels : unlockedLevel);
 }
 
@@ -169,7 +167,7 @@ int MainMenu::ParseJumpLevel(const std::string& text, int levelCount) {
 }
 
 void MainMenu::OnJumpPressed() {
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = GameManager::Required();
     sk::InputField* input = jumpInput.get();
     if (!gm || !input) return;
     if (const int n = ParseJumpLevel(input->text, gm->LevelCount())) gm->LoadLevel(0, n);

@@ -6,14 +6,16 @@
 // "Jump/jumpBtn"; the entry animation is the Animator on the screen itself (state "in").
 #include <string>
 
+#include "data/home_screen.h"
 #include "platform/routine/routine.h"
 #include "platform/scene/animator.h"
 #include "platform/scene/graphics.h"
 #include "platform/scene/skeleton.h"
 
-class MainMenu : public sk::ComponentT<MainMenu> {
+class MainMenu : public sk::ComponentT<MainMenu>, public HomeScreen {
 public:
-    [[nodiscard]] static MainMenu* Instance() { return _instance; }
+    // The home screen's single instance is the one of HomeScreen.
+    [[nodiscard]] static MainMenu* Instance() { return static_cast<MainMenu*>(HomeScreen::Instance()); }
 
     sk::Ref<sk::Text> lbCoin;
     sk::Ref<sk::Text> lbLevel;
@@ -27,7 +29,7 @@ public:
     bool isLoopAnim = false;
 
     void ReFresh();
-    void FlushCoin();
+    void FlushCoin() override;
     void PlayIdle();
     void OnDogPressed();
     void OnSettingsPressed();
@@ -36,7 +38,7 @@ public:
     // (empty, "0", "-3", "abc", "2x", past the end) does nothing.
     void OnJumpPressed();
     // Plays an animator state from its beginning ("in": the entry animation).
-    void PlayAnim(const std::string& animName);
+    void PlayAnim(const std::string& animName) override;
     // The level label takes a new language at the next ReFresh().
     void RefreshLanguage() {}
     // Whether the home screen is shown (its object's own flag).
@@ -63,5 +65,4 @@ private:
     void PlaceMascot(sk::Node* dog);
     sk::Routine RandomDogAnimation();
     bool started_ = false;
-    static MainMenu* _instance;
 };

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/scene/graphics.h"
-#include "shell/dialog.h"
+#include "ui/dialog.h"
 
 class Pause : public sk::ComponentT<Pause, Dialog> {
 public:

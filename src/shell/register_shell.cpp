@@ -9,8 +9,11 @@
 #include "shell/dialog_exit.h"
 #include "shell/dialog_quit.h"
 #include "shell/exit.h"
+#include "shell/game_ui_manager.h"
+#include "shell/init_load.h"
 #include "shell/level_avart.h"
 #include "shell/level_avart_scroll_view.h"
+#include "shell/main_menu.h"
 #include "shell/pause.h"
 #include "shell/settings.h"
 #include "shell/theme_item.h"
@@ -45,6 +48,9 @@ void RegisterShellComponents() {
     WithLocalTargets<DialogQuit>("DialogQuit");
     sk::RegisterPlainComponentType<BackKey>("BackKey");
     WithLocalTargets<Settings>("Settings");
+    sk::RegisterPlainComponentType<GameUIManager>("UIManager");
+    sk::RegisterPlainComponentType<MainMenu>("MainMenu");
+    sk::RegisterPlainComponentType<InitLoad>("InitLoad");
     sk::RegisterPlainComponentType<Exit>("Exit");
     sk::RegisterPlainComponentType<Pause>("Pause");
     sk::RegisterPlainComponentType<LevelAvart>("LevelAvart");

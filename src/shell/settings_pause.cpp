@@ -1,11 +1,11 @@
 #include <functional>
 
 #include "core/game_manager.h"
+#include "core/hud/game_menu.h"
 #include "data/data_manager.h"
-#include "hud/game_menu.h"
 #include "i18n/localization.h"
-#include "platform/core/log.h"
 #include "platform/assets/asset_loader.h"
+#include "platform/core/log.h"
 #include "platform/registry/services.h"
 #include "platform/scene/bind.h"
 #include "platform/scene/skeleton.h"
@@ -13,14 +13,14 @@
 #include "platform/services/settings.h"
 #include "platform/services/url_opener.h"
 #include "platform/tween/tween.h"
-#include "shell/audio_manager.h"
 #include "shell/dialog_exit.h"
 #include "shell/exit.h"
 #include "shell/main_menu.h"
 #include "shell/pause.h"
 #include "shell/settings.h"
-#include "shell/ui_manager.h"
 #include "telemetry/dialog_contact.h"
+#include "ui/audio_manager.h"
+#include "ui/ui_manager.h"
 
 namespace {
 template <class Owner>
@@ -50,7 +50,7 @@ void SetHudPaused(G* menu, bool paused) {
 }
 
 GameMenu* Hud() {
-    UIManager* ui = UIManager::Instance();
+    UIManager* ui = UIManager::Required();
     return ui ? ui->gameMenu.get() : nullptr;
 }
 
@@ -65,7 +65,7 @@ void SetSprite(sk::Image* img, const std::string& name) {
 void RestartMusic() {
     AudioManager* a = AudioManager::Instance();
     if (!a) return;
-    GameManager* gm = GameManager::Instance();
+    GameManager* gm = GameManager::Required();
     if (!gm || gm->currentLevel <= 0) a->PlayBackgroundMusic(-1);
     else a->PlayBackgroundMusic(gm->currentTheme);
 }
@@ -127,12 +127,12 @@ void Pause::Awake() {
     Listen<Pause>(btnMusic.get(), this, [](Pause* p) { p->OnMusicPressed(); });
     Listen<Pause>(btnVibrate.get(), this, [](Pause* p) { p->OnVibratePressed(); });
     Listen<Pause>(btnSettings.get(), this, [](Pause*) {
-        if (UIManager* ui = UIManager::Instance())
+        if (UIManager* ui = UIManager::Required())
             if (Settings* s = ui->settings.get()) s->Show();
         AudioManager::Cue(&AudioManager::PlayButtonSound);
     });
     Listen<Pause>(btnHome.get(), this, [](Pause*) {
-        if (UIManager* ui = UIManager::Instance())
+        if (UIManager* ui = UIManager::Required())
             if (Exit* e = ui->exit.get()) e->Show();
         AudioManager::Cue(&AudioManager::PlayButtonSound);
     });
@@ -239,7 +239,7 @@ void Settings::Refresh() {
 void Settings::OnBackPressed() {
     AudioManager::Cue(&AudioManager::PlayButtonSound);
     Hide();
-    UIManager* ui = UIManager::Instance();
+    UIManager* ui = UIManager::Required();
     Pause* pause = ui ? ui->pause.get() : nullptr;
     if (pause) Localization::Translate(pause->node());
     Localization::Translate(node());
@@ -255,12 +255,12 @@ void Settings::OnButtonPressed(int index) {
         case 2: wasOn = ToggleVibration(); break;
         case 3:
             AudioManager::Cue(&AudioManager::PlayDialogSound);
-            if (UIManager* ui = UIManager::Instance()) ui->ShowLanguageDialog();
+            if (UIManager* ui = UIManager::Required()) ui->ShowLanguageDialog();
             Refresh();
             return;
         case 4:
             AudioManager::Cue(&AudioManager::PlayDialogSound);
-            if (UIManager* ui = UIManager::Instance())
+            if (UIManager* ui = UIManager::Required())
                 if (DialogContact* d = ui->dialogContact.get()) d->Show();
             Refresh();
             return;

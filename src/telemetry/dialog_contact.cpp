@@ -4,7 +4,7 @@
 #include "platform/scene/bind.h"
 #include "platform/scene/node.h"
 #include "platform/tween/tween.h"
-#include "shell/audio_manager.h"
+#include "ui/audio_manager.h"
 
 namespace {
 // The placeholder ("Holder" under the input) shows only while nothing is typed.
@@ -22,15 +22,11 @@ void Clear(sk::InputField* field) {
 }
 }  // namespace
 
-DialogContact* DialogContact::_instance = nullptr;
-
-DialogContact* DialogContact::Instance() { return _instance; }
-
 DialogContact::DialogContact(const DialogContact& o)
     : ComponentT(o), content(o.content), email(o.email), step1(o.step1), step2(o.step2), step2Group_(o.step2Group_) {}
 
 DialogContact::~DialogContact() {
-    if (_instance == this) _instance = nullptr;
+    ReleaseInstance();
 }
 
 void DialogContact::RemapReferences(const sk::CloneMap& m) {
@@ -45,7 +41,7 @@ void DialogContact::RemapReferences(const sk::CloneMap& m) {
 void DialogContact::Awake() { Bind(); }
 
 void DialogContact::Bind() {
-    _instance = this;
+    RegisterInstance();
     if (bound_) return;
     bound_ = true;
     Dialog::Awake();

@@ -4,15 +4,15 @@
 // "Content/btnClose"; the thank-you panel "Content/Step2" (with a CanvasGroup) shows for 2 s,
 // fades over 1 s and the dialog closes. It lives in the main screen set and is only
 // activated and deactivated.
+#include "platform/registry/single_instance.h"
 #include "platform/scene/graphics.h"
 #include "platform/tween/tween_manager.h"
-#include "shell/dialog.h"
 #include "telemetry/rate_flow.h"
+#include "ui/dialog.h"
 
-class DialogContact : public sk::ComponentT<DialogContact, Dialog> {
+class DialogContact : public sk::ComponentT<DialogContact, Dialog>, public sk::SingleInstance<DialogContact> {
 public:
     // The single instance: the most recently bound dialog still alive, or null.
-    [[nodiscard]] static DialogContact* Instance();
 
     sk::Ref<sk::InputField> content;
     sk::Ref<sk::InputField> email;
@@ -46,5 +46,4 @@ private:
     sk::Ref<sk::CanvasGroup> step2Group_;
     sk::TweenHandle thanks_;
     bool bound_ = false;
-    static DialogContact* _instance;
 };

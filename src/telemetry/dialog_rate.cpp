@@ -6,7 +6,7 @@
 #include "platform/scene/node.h"
 #include "platform/services/settings.h"
 #include "platform/tween/tween.h"
-#include "shell/audio_manager.h"
+#include "ui/audio_manager.h"
 
 DialogRate::DialogRate(const DialogRate& o)
     : ComponentT(o),

@@ -11,9 +11,9 @@
 
 #include "platform/scene/graphics.h"
 #include "platform/tween/tween_manager.h"
-#include "shell/dialog.h"
 #include "telemetry/btn_star.h"
 #include "telemetry/rate_flow.h"
+#include "ui/dialog.h"
 
 class DialogRate : public sk::ComponentT<DialogRate, Dialog> {
 public:

@@ -68,19 +68,12 @@ std::string UtcTimeString() {
 
 namespace {
 
-LevelFacts Facts() {
-    const auto& hook = TelemetryHooks::Current().levelFacts;
-    return hook ? hook() : LevelFacts{};
-}
+LevelFacts Facts() { return LevelFactsSource::Now(); }
 
 }  // namespace
 
-LogManager* LogManager::Instance_ = nullptr;
-
-LogManager* LogManager::Instance() { return Instance_; }
-
 void LogManager::Awake() {
-    Instance_ = this;
+    RegisterInstance();
     if (const sk::Settings* s = sk::Svc().settings) {
         ServerUrl = s->logServerUrl;
         isDebug = s->isDebug;
@@ -88,7 +81,7 @@ void LogManager::Awake() {
 }
 
 void LogManager::OnDestroy() {
-    if (Instance_ == this) Instance_ = nullptr;
+    ReleaseInstance();
 }
 
 void LogManager::Start() { sk::StartRoutine(this, Heartbeat()); }

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/registry/single_instance.h"
 #include "platform/routine/routine.h"
 #include "platform/scene/component.h"
 
@@ -54,10 +55,8 @@ struct GameLog {
 
 }  // namespace LogManagement
 
-class LogManager final : public sk::ComponentT<LogManager> {
+class LogManager final : public sk::ComponentT<LogManager>, public sk::SingleInstance<LogManager> {
 public:
-    [[nodiscard]] static LogManager* Instance();
-
     std::string ServerUrl;  // settings: logServerUrl
     bool isDebug = false;   // settings: isDebug
 
@@ -68,7 +67,7 @@ public:
                      const std::string& componentPage, const std::string& remark, bool addEventTime,
                      bool afterPrevious = false);
 
-    // The level facts come from TelemetryHooks (the level controller's current state).
+    // The level facts come from LevelFactsSource (the level controller's current state).
     void LogFirstClick();
     // On a miss that costs the last heart the caller runs the loss first (LogGameFail) and
     // then this, so "GameFail" precedes "GameItemClick" with "LifeCount" 0.
@@ -90,5 +89,4 @@ protected:
 private:
     sk::Routine Heartbeat();
     void Post(std::string json, bool afterPrevious);
-    static LogManager* Instance_;
 };

@@ -9,8 +9,8 @@
 #include "platform/core/log.h"
 #include "platform/registry/services.h"
 #include "platform/services/prefs.h"
+#include "platform/services/sdk.h"
 #include "platform/services/settings.h"
-#include "platform/sim/simulation.h"
 #include "telemetry/ls_event_manager.h"
 
 namespace {
@@ -19,13 +19,13 @@ namespace {
 // index-aligned with Settings::milestoneTokens.
 constexpr std::array<int, 9> kMilestoneCounts{0, 2, 4, 9, 19, 29, 39, 49, 79};
 
-sk::sim::Simulation* Sdk() { return sk::Svc().sdk; }
+sk::sdk::ISdk* Sdk() { return sk::Svc().sdk; }
 
 }  // namespace
 
 void LSEventManager::LogAnalyticsEvent(const std::string& eventName) {
     sk::LogInfo("LSEventManager: LogAnalyticsEvent: " + eventName);
-    if (sk::sim::Simulation* sdk = Sdk()) sdk->AnalyticsSdk().LogEvent(eventName);
+    if (sk::sdk::ISdk* sdk = Sdk()) sdk->AnalyticsSdk().LogEvent(eventName);
 }
 
 void LSEventManager::LogEvent(const std::string& eventName) {
@@ -34,7 +34,7 @@ void LSEventManager::LogEvent(const std::string& eventName) {
 }
 
 void LSEventManager::LogAttributionEvent(const std::string& eventCode) {
-    if (sk::sim::Simulation* sdk = Sdk()) sdk->AttributionSdk().TrackEvent(eventCode);
+    if (sk::sdk::ISdk* sdk = Sdk()) sdk->AttributionSdk().TrackEvent(eventCode);
 }
 
 void LSEventManager::InterstitialShouldShow() { LogAnalyticsEvent("interstitial_shouldShow"); }
@@ -60,16 +60,16 @@ void LSEventManager::LogLoadLevelFailed(int realLevel) {
     LogAnalyticsEvent(name);
 }
 
-void LSEventManager::OnAdRevenuePaid(const std::string& /*adUnitId*/, const sk::sim::AdInfo& adInfo) {
-    if (sk::sim::Simulation* sdk = Sdk()) {
-        sk::sim::AttributionAdRevenue record("applovin_max_sdk");
+void LSEventManager::OnAdRevenuePaid(const std::string& /*adUnitId*/, const sk::sdk::AdInfo& adInfo) {
+    if (sk::sdk::ISdk* sdk = Sdk()) {
+        sk::sdk::AttributionAdRevenue record("applovin_max_sdk");
         record.SetRevenue(adInfo.revenue, "USD");
         record.network = adInfo.networkName;
         record.unit = adInfo.adUnitIdentifier;
         record.placement = adInfo.placement;
         sdk->AttributionSdk().TrackAdRevenue(record);
 
-        const std::vector<sk::sim::AnalyticsParameter> params{
+        const std::vector<sk::sdk::AnalyticsParameter> params{
             {"ad_platform", "appLovin"},          {"ad_source", adInfo.networkName},
             {"ad_format", adInfo.formatText},     {"ad_unit_name", adInfo.adUnitIdentifier},
             {"value", adInfo.revenue},            {"currency", "USD"}};
@@ -91,7 +91,7 @@ void LSEventManager::Taichi(double revenue) {
     };
     int64_t sum = toMicros(cached) + toMicros(revenue);
     if (sum >= kCent) {
-        if (sk::sim::Simulation* sdk = Sdk()) {
+        if (sk::sdk::ISdk* sdk = Sdk()) {
             sdk->AnalyticsSdk().LogEvent("Total_Ads_Revenue_001",
                                          {{"value", static_cast<double>(sum) / kMicros}, {"currency", "USD"}});
         }

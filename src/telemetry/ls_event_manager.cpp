@@ -11,8 +11,8 @@
 #include "platform/routine/scheduler.h"
 #include "platform/services/device.h"
 #include "platform/services/prefs.h"
+#include "platform/services/sdk.h"
 #include "platform/services/settings.h"
-#include "platform/sim/simulation.h"
 #include "telemetry/record_text.h"
 #include "platform/core/json_limits.h"
 
@@ -65,12 +65,8 @@ std::string GeoPref(const char* key) { return CapGeoField(PrefString(key)); }
 
 }  // namespace
 
-LSEventManager* LSEventManager::_instance = nullptr;
-
-LSEventManager* LSEventManager::Instance() { return _instance; }
-
 void LSEventManager::Awake() {
-    _instance = this;
+    RegisterInstance();
     if (const sk::Settings* s = sk::Svc().settings) {
         ipURL = s->geolocationUrl;
         lsserver = s->eventServerUrl;
@@ -78,7 +74,7 @@ void LSEventManager::Awake() {
 }
 
 void LSEventManager::OnDestroy() {
-    if (_instance == this) _instance = nullptr;
+    ReleaseInstance();
 }
 
 void LSEventManager::Start() {
@@ -105,20 +101,20 @@ void LSEventManager::StartAfter() {
 
     GetIp();
 
-    sk::sim::Simulation* sdk = sk::Svc().sdk;
+    sk::sdk::ISdk* sdk = sk::Svc().sdk;
     if (!sdk) {
         OnAnalyticsInitFinished();
         return;
     }
     sdk->Social().Initialize();
     sk::Ref<LSEventManager> self(this);
-    sdk->AnalyticsSdk().CheckAndFixDependenciesAsync([self](sk::sim::DependencyStatus status) {
+    sdk->AnalyticsSdk().CheckAndFixDependenciesAsync([self](sk::sdk::DependencyStatus status) {
         LSEventManager* hub = self.get();
         if (!hub) return;
-        if (status != sk::sim::DependencyStatus::Available) {
+        if (status != sk::sdk::DependencyStatus::Available) {
             sk::LogError("LSEventManager: could not resolve all analytics dependencies: " +
-                         std::string(sk::sim::ToString(status)));
-        } else if (sk::sim::Simulation* s = sk::Svc().sdk) {
+                         std::string(sk::sdk::ToString(status)));
+        } else if (sk::sdk::ISdk* s = sk::Svc().sdk) {
             hub->analyticsApp = s->AnalyticsSdk().DefaultApp();
         }
         hub->OnAnalyticsInitFinished();

@@ -8,13 +8,14 @@
 #include <string>
 
 #include "platform/core/clock.h"
+#include "platform/registry/single_instance.h"
 #include "platform/scene/component.h"
 #include "platform/services/http.h"
-#include "platform/sim/ad_types.h"
-#include "platform/sim/analytics_types.h"
+#include "platform/services/sdk_ad_types.h"
+#include "platform/services/sdk_analytics_types.h"
 #include "telemetry/device_info.h"
 
-class LSEventManager final : public sk::ComponentT<LSEventManager> {
+class LSEventManager final : public sk::ComponentT<LSEventManager>, public sk::SingleInstance<LSEventManager> {
 public:
     // Record paths, appended directly to lsserver.
     static constexpr const char* kLoginPath = "/kavrol/BrivelloquandemyLoginLog/BrivelloquandemyLoginLogAdd";
@@ -25,12 +26,11 @@ public:
         "/kavrol/BrivelloquandemyFeedbackInfo/BrivelloquandemyFeedbackInfoAdd";
 
     // The single instance: the most recently created hub still alive, or null.
-    [[nodiscard]] static LSEventManager* Instance();
 
     bool isFirstOpen = false;
     int firstOpenDayTime = 0;  // seconds from 2022-01-01 00:00 to the first start-up's local midnight
     int installTime = 0;       // seconds from 2022-01-01 00:00 to the first start-up, local time
-    std::optional<sk::sim::AnalyticsApp> analyticsApp;
+    std::optional<sk::sdk::AnalyticsApp> analyticsApp;
     std::string ip;            // public address from the geolocation reply; empty when unknown
     std::string ipURL;         // settings: geolocationUrl
     std::string lsserver;      // settings: eventServerUrl
@@ -104,7 +104,7 @@ public:
     void RewardSuccesfulShow();
     void OnLevelComplete();
     void LogLoadLevelFailed(int realLevel);
-    void OnAdRevenuePaid(const std::string& adUnitId, const sk::sim::AdInfo& adInfo);
+    void OnAdRevenuePaid(const std::string& adUnitId, const sk::sdk::AdInfo& adInfo);
     // Adds to the unreported revenue ("TaichiTroasCache", a float) and reports it once it
     // reaches one cent (USD).
     void Taichi(double revenue);
@@ -117,6 +117,4 @@ protected:
 private:
     void OnIpReply(const sk::HttpResponse& response);
     void PostRecord(const char* path, const std::string& json);
-
-    static LSEventManager* _instance;
 };

@@ -50,10 +50,7 @@ Json NormalHeader(LSEventManager& hub) {
 }
 
 // Without a level controller the defaults of LevelFacts stand (no level: -1).
-LevelFacts Facts() {
-    const auto& hook = TelemetryHooks::Current().levelFacts;
-    return hook ? hook() : LevelFacts{};
-}
+LevelFacts Facts() { return LevelFactsSource::Now(); }
 
 }  // namespace
 

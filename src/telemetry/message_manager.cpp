@@ -2,35 +2,31 @@
 
 #include "platform/core/log.h"
 #include "platform/registry/services.h"
-#include "platform/sim/simulation.h"
+#include "platform/services/sdk.h"
 
-MessageManager* MessageManager::_instance = nullptr;
-
-MessageManager* MessageManager::Instance() { return _instance; }
-
-void MessageManager::Awake() { _instance = this; }
+void MessageManager::Awake() { RegisterInstance(); }
 
 void MessageManager::Start() {
-    sk::sim::Simulation* sdk = sk::Svc().sdk;
+    sk::sdk::ISdk* sdk = sk::Svc().sdk;
     if (!sdk) return;
     tokenSub_ = sdk->Push().TokenReceived.Subscribe([this](const std::string& t) { OnTokenReceived(t); });
-    messageSub_ = sdk->Push().MessageReceived.Subscribe([this](const sk::sim::PushMessage& m) { OnMessageReceived(m); });
+    messageSub_ = sdk->Push().MessageReceived.Subscribe([this](const sk::sdk::PushMessage& m) { OnMessageReceived(m); });
 }
 
 void MessageManager::OnDestroy() {
-    if (sk::sim::Simulation* sdk = sk::Svc().sdk) {
+    if (sk::sdk::ISdk* sdk = sk::Svc().sdk) {
         if (tokenSub_) sdk->Push().TokenReceived.Unsubscribe(tokenSub_);
         if (messageSub_) sdk->Push().MessageReceived.Unsubscribe(messageSub_);
     }
     tokenSub_ = messageSub_ = 0;
-    if (_instance == this) _instance = nullptr;
+    ReleaseInstance();
 }
 
 void MessageManager::OnTokenReceived(const std::string& token) {
     sk::LogInfo("MessageManager::Received Registration Token: (" + std::to_string(token.size()) + " characters)");
 }
 
-std::vector<std::string> MessageManager::MessageLines(const sk::sim::PushMessage& m) {
+std::vector<std::string> MessageManager::MessageLines(const sk::sdk::PushMessage& m) {
     std::vector<std::string> lines;
     lines.push_back("MessageManager::Received a new message from: " + m.from);
     lines.push_back("MessageManager::Message ID: " + m.messageId);
@@ -48,6 +44,6 @@ std::vector<std::string> MessageManager::MessageLines(const sk::sim::PushMessage
     return lines;
 }
 
-void MessageManager::OnMessageReceived(const sk::sim::PushMessage& message) {
+void MessageManager::OnMessageReceived(const sk::sdk::PushMessage& message) {
     for (const std::string& line : MessageLines(message)) sk::LogInfo(line);
 }

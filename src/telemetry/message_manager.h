@@ -4,18 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/registry/single_instance.h"
 #include "platform/scene/component.h"
-#include "platform/sim/push_messaging.h"
+#include "platform/services/sdk.h"
 
-class MessageManager final : public sk::ComponentT<MessageManager> {
+class MessageManager final : public sk::ComponentT<MessageManager>, public sk::SingleInstance<MessageManager> {
 public:
-    [[nodiscard]] static MessageManager* Instance();
-
     // The token itself is a secret: the line names only its length.
     void OnTokenReceived(const std::string& token);
-    void OnMessageReceived(const sk::sim::PushMessage& message);
+    void OnMessageReceived(const sk::sdk::PushMessage& message);
     // The console lines written for a message, in order.
-    [[nodiscard]] static std::vector<std::string> MessageLines(const sk::sim::PushMessage& message);
+    [[nodiscard]] static std::vector<std::string> MessageLines(const sk::sdk::PushMessage& message);
 
 protected:
     void Awake() override;
@@ -24,7 +23,6 @@ protected:
 
 private:
     // Subscriptions are dropped with the object so the SDK never calls into a freed one.
-    sk::sim::SubscriptionId tokenSub_ = 0;
-    sk::sim::SubscriptionId messageSub_ = 0;
-    static MessageManager* _instance;
+    sk::sdk::SubscriptionId tokenSub_ = 0;
+    sk::sdk::SubscriptionId messageSub_ = 0;
 };

@@ -1,11 +1,14 @@
 #pragma once
-// What the telemetry needs to know from parts of the game it does not own. The level
-// controller and the localization set these when they exist; an unset hook means "no level
-// loaded" (the defaults of LevelFacts) or "text missing" (JSON null in the records).
+// What the telemetry needs to know from parts of the game it does not own: the level
+// controller's state (LevelFactsSource, which the level controller implements) and the
+// language id of the login record (a hook the app sets). No source means "no level loaded"
+// (the defaults of LevelFacts); an unset hook means "text missing" (JSON null in the records).
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/registry/single_instance.h"
 
 // One item of the loaded level, in the level controller's item order.
 struct LevelItemFact {
@@ -27,8 +30,34 @@ struct LevelFacts {
     std::vector<LevelItemFact> items;
 };
 
+// The level controller as the telemetry sees it. GameManager implements it and registers
+// itself when it wakes; a test or tool may register FixedLevelFacts instead.
+class LevelFactsSource : public sk::SingleInstance<LevelFactsSource> {
+public:
+    [[nodiscard]] virtual LevelFacts CurrentLevelFacts() const = 0;
+    // The registered source's facts, or the defaults when there is none.
+    [[nodiscard]] static LevelFacts Now() {
+        const LevelFactsSource* source = Instance();
+        return source ? source->CurrentLevelFacts() : LevelFacts{};
+    }
+
+protected:
+    ~LevelFactsSource() = default;
+};
+
+// Answers the facts it refers to (which its owner may change), registered while it exists.
+class FixedLevelFacts final : public LevelFactsSource {
+public:
+    explicit FixedLevelFacts(const LevelFacts& facts) : facts_(facts) { RegisterInstance(); }
+    FixedLevelFacts(const FixedLevelFacts&) = delete;
+    FixedLevelFacts& operator=(const FixedLevelFacts&) = delete;
+    [[nodiscard]] LevelFacts CurrentLevelFacts() const override { return facts_; }
+
+private:
+    const LevelFacts& facts_;
+};
+
 struct TelemetryHooks {
-    std::function<LevelFacts()> levelFacts;
     // The current language's text for the key "Id:key"; nullopt when it has none.
     std::function<std::optional<std::string>()> languageId;
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ads/ads_hooks.h"
+#include "ads/ads_reports.h"
 #include "ads/ads_manager.h"
 #include "data/data_manager.h"
 #include "platform/core/clock.h"
@@ -64,23 +64,16 @@ private:
 
 class AdsFixture : public ::testing::Test {
 protected:
-    AdsFixture() : savedServices_(sk::Svc()), savedHooks_(AdsHooks::Get()) {
+    AdsFixture() : savedServices_(sk::Svc()), reports_(*this) {
         sk::SetClock(&clock);
         previousSink_ = sk::SetLogSink([this](sk::LogLevel, std::string_view line) { log.emplace_back(line); });
-        AdsHooks& h = AdsHooks::Get();
-        h = {};
-        h.InterstitialShouldShow = [this] { sent.push_back("interstitial_shouldShow"); };
-        h.InterstitialSuccesfulShow = [this] { sent.push_back("interstitial_succesfulShow"); };
-        h.RewardShouldShow = [this] { sent.push_back("reward_shouldShow"); };
-        h.RewardSuccesfulShow = [this] { sent.push_back("reward_succesfulShow"); };
-        h.LogRewardedShow = [this] { sent.push_back("GameAdInsertEnd"); };
-        h.OnAdRevenuePaid = [this](const std::string&, const sk::sim::AdInfo& info) { revenue.push_back(info); };
+        AdsReports::StandIn(&reports_);
     }
     ~AdsFixture() override {
         engine.reset();  // the scene goes while the simulation it listens to still exists
         sim.reset();
         sk::Svc() = savedServices_;
-        AdsHooks::Get() = savedHooks_;
+        AdsReports::StandIn(nullptr);
         sk::SetLogSink(previousSink_);
         sk::SetClock(nullptr);
     }
@@ -129,7 +122,19 @@ protected:
 
 private:
     sk::Services savedServices_;
-    AdsHooks savedHooks_;
+    // Records what the ads manager reports: the events and the game-log record by name in
+    // `sent`, the paid impressions in `revenue`.
+    struct RecordingReports final : AdsReports {
+        explicit RecordingReports(AdsFixture& f) : fixture(f) {}
+        void InterstitialShouldShow() override { fixture.sent.push_back("interstitial_shouldShow"); }
+        void InterstitialSuccesfulShow() override { fixture.sent.push_back("interstitial_succesfulShow"); }
+        void RewardShouldShow() override { fixture.sent.push_back("reward_shouldShow"); }
+        void RewardSuccesfulShow() override { fixture.sent.push_back("reward_succesfulShow"); }
+        void LogRewardedShow() override { fixture.sent.push_back("GameAdInsertEnd"); }
+        void OnAdRevenuePaid(const std::string&, const sk::sim::AdInfo& info) override { fixture.revenue.push_back(info); }
+        AdsFixture& fixture;
+    };
+    RecordingReports reports_;
     sk::LogSink previousSink_;
 };
 

@@ -9,9 +9,9 @@
 #include "core/game_manager.h"
 #include "data/data_manager.h"
 #include "game_fixture/fixture.h"
-#include "hud/game_menu.h"
+#include "core/hud/game_menu.h"
 #include "platform/scene/graphics.h"
-#include "shell/ui_manager.h"
+#include "ui/ui_manager.h"
 
 using coretest::Game;
 

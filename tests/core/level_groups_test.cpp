@@ -3,14 +3,14 @@
 
 #include "core/dialog_lose.h"
 #include "core/game_manager.h"
+#include "core/hud/game_menu.h"
+#include "core/hud/ui_item.h"
 #include "core/item.h"
 #include "data/data_manager.h"
 #include "game_fixture/fixture.h"
-#include "hud/game_menu.h"
-#include "hud/ui_item.h"
 #include "rewards/small_box.h"
-#include "shell/ui_manager.h"
 #include "telemetry/ls_event_manager.h"
+#include "ui/ui_manager.h"
 
 using coretest::Game;
 

@@ -4,7 +4,8 @@
 #include "core/dialog_lose.h"
 #include "core/game_manager.h"
 #include "game_fixture/fixture.h"
-#include "shell/ui_manager.h"
+#include "shell/main_menu.h"
+#include "ui/ui_manager.h"
 
 using coretest::Game;
 

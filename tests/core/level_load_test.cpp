@@ -4,15 +4,15 @@
 #include <fstream>
 
 #include "core/game_manager.h"
+#include "core/hud/game_menu.h"
+#include "core/hud/ui_item.h"
 #include "core/item.h"
+#include "core/translate.h"
+#include "data/config_manager.h"
 #include "data/data_manager.h"
 #include "game_fixture/fixture.h"
-#include "hud/game_menu.h"
-#include "hud/ui_item.h"
-#include "i18n/translate.h"
-#include "shell/ui_manager.h"
-#include "data/config_manager.h"
 #include "platform/scene/draw_list.h"
+#include "ui/ui_manager.h"
 
 using coretest::Game;
 

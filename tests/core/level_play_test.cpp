@@ -11,7 +11,7 @@
 #include "platform/input/pointer.h"
 #include "rewards/dialog_win.h"
 #include "rewards/small_box.h"
-#include "shell/ui_manager.h"
+#include "ui/ui_manager.h"
 
 namespace {
 const std::filesystem::path kGenerated = std::filesystem::path(SK_BINARY_DIR) / "content";

@@ -6,7 +6,7 @@
 #include "game_fixture/fixture.h"
 #include "platform/assets/asset_loader.h"
 #include "rewards/dialog_win.h"
-#include "shell/ui_manager.h"
+#include "ui/ui_manager.h"
 
 using coretest::Game;
 

@@ -7,13 +7,13 @@
 #include "core/item.h"
 #include "data/data_manager.h"
 #include "game_fixture/fixture.h"
-#include "hud/game_menu.h"
+#include "core/hud/game_menu.h"
 #include "platform/scene/graphics.h"
 #include "rewards/box_progress.h"
 #include "rewards/dialog_win.h"
 #include "rewards/small_box.h"
 #include "shell/main_menu.h"
-#include "shell/ui_manager.h"
+#include "ui/ui_manager.h"
 
 using coretest::Game;
 

@@ -13,7 +13,7 @@
 
 #include "core/game_manager.h"
 #include "core/item.h"
-#include "core/level_hooks.h"
+#include "ads/advertising.h"
 #include "core/register_core.h"
 #include "shell/register_game.h"
 #include "data/config_manager.h"
@@ -209,14 +209,7 @@ void Game::Boot(bool tutorialFinished, std::function<void(Game&)> beforeBoot, bo
     svc.http = http.get();
     outbox = std::make_unique<sk::Outbox>(outboxStore, http.get());
     svc.outbox = outbox.get();
-    LevelHooks::Current().showInterstitial = [this](std::function<void()> done) {
-        ++interstitials;
-        if (done) done();
-    };
-    LevelHooks::Current().showRewarded = [this](std::function<void()> c, std::function<void()> r) {
-        rewarded.emplace_back(std::move(c), std::move(r));
-    };
-    LevelHooks::Current().showBanner = [this] { ++banners; };
+    Advertising::StandIn(&ads);
     if (tutorialFinished) prefs.SetInt("tutorialFinished", 1);
     engine.SetScreenSize({1080, 1920});
     engine.scenes.SetSource([this](const std::string& name, sk::SceneManager::LoadDone done) {
@@ -246,7 +239,7 @@ Game::~Game() {
         for (size_t i = from; i < log.size(); ++i) std::fprintf(stderr, "%s\n", log[i].c_str());
     }
 #endif
-    LevelHooks::Current() = LevelHooks{};
+    Advertising::StandIn(nullptr);
     engine.scenes.UnloadScene("GameScene");
     engine.scenes.UnloadScene("LoadScene");
     engine.Step(kFrame, {});
@@ -411,5 +404,24 @@ void WriteGeneratedStandIns(Game& g) {
     for (const std::string& n : names)
         if (!std::filesystem::exists(g.content / n)) WriteFile(g.content / n, EncodePng(4, 4, 0xffffffff));
 }
+
+}  // namespace coretest
+
+namespace coretest {
+
+void FixtureAds::ShowInterstitial(std::function<void()> done) {
+    if (onInterstitial) {
+        onInterstitial(std::move(done));
+        return;
+    }
+    ++game.interstitials;
+    if (done) done();
+}
+
+void FixtureAds::ShowRewarded(std::function<void()> onClose, std::function<void()> onReward) {
+    game.rewarded.emplace_back(std::move(onClose), std::move(onReward));
+}
+
+void FixtureAds::ShowBanner() { ++game.banners; }
 
 }  // namespace coretest

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/advertising.h"
 #include "autoplay/invariants.h"
 #include "platform/assets/asset_loader.h"
 #include "platform/assets/asset_store.h"
@@ -31,6 +32,22 @@ class GameManager;
 class Item;
 
 namespace coretest {
+
+class Game;
+
+// Stands in for the ads manager: an interstitial is counted and over at once (or answered by
+// `onInterstitial` when a test sets it), a banner is counted, a rewarded request is kept in
+// Game::rewarded for the test to close or reward.
+struct FixtureAds final : Advertising {
+    explicit FixtureAds(Game& g) : game(g) {}
+    void ShowInterstitial(std::function<void()> done) override;
+    void ShowRewarded(std::function<void()> onClose, std::function<void()> onReward) override;
+    void ShowBanner() override;
+    [[nodiscard]] bool IsRewardedReady() override { return true; }
+
+    std::function<void(std::function<void()> done)> onInterstitial;
+    Game& game;
+};
 
 using sk::test::EncodePng;  // solid-colour test pictures
 
@@ -125,6 +142,7 @@ public:
     int interstitials = 0;
     int banners = 0;
     std::vector<std::pair<std::function<void()>, std::function<void()>>> rewarded;
+    FixtureAds ads{*this};
 
 private:
     void Frame(const sk::InputFrame& input);

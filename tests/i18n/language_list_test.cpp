@@ -1,8 +1,8 @@
 // The language list and the re-labelling that follows a pick.
-#include "i18n/dialog_language.h"
 #include "i18n/local_target.h"
 #include "i18n_fixture.h"
 #include "platform/input/pointer.h"
+#include "shell/dialog_language.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
 // LocalTarget, Translatable and the prefab form of the localization components.
-#include "i18n/dialog_language.h"
 #include "i18n/fix_text_width.h"
 #include "i18n/local_target.h"
 #include "i18n/register_i18n.h"
 #include "i18n_fixture.h"
 #include "platform/scene/prefab.h"
+#include "shell/dialog_language.h"
+#include "shell/register_language.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ struct TextTargetTest : I18nWorld {
     void SetUp() override {
         I18nWorld::SetUp();
         RegisterI18nComponents();
+        RegisterLanguageComponents();  // the language list is a screen of the shell
         tables = {{"English", R"({"map": {"title": "Settings", "body": "Sound"}})"},
                   {"Spanish", R"({"map": {"title": "Ajustes", "body": "Sonido"}})"}};
         Choose(LanguageCode::English);

@@ -8,20 +8,20 @@
 #include <sstream>
 
 #include "core/game_manager.h"
+#include "core/translate.h"
 #include "core/tutorial.h"
 #include "data/data_manager.h"
 #include "game_fixture/fixture.h"
-#include "i18n/dialog_language.h"
 #include "i18n/fix_text_width.h"
 #include "i18n/localization.h"
-#include "i18n/translate.h"
 #include "platform/scene/draw_list.h"
 #include "platform/scene/text_metrics.h"
 #include "platform/scene/texture.h"
 #include "platform/sdl/offscreen_renderer.h"
 #include "platform/sdl/text_renderer.h"
+#include "shell/dialog_language.h"
 #include "shell/settings.h"
-#include "shell/ui_manager.h"
+#include "ui/ui_manager.h"
 
 using coretest::Game;
 namespace fs = std::filesystem;

@@ -7,14 +7,14 @@
 #include <string>
 
 #include "core/game_manager.h"
+#include "core/translate.h"
 #include "data/data_manager.h"
 #include "game_fixture/fixture.h"
-#include "i18n/dialog_language.h"
 #include "i18n/language_hooks.h"
-#include "i18n/loading.h"
 #include "i18n/localization.h"
-#include "i18n/translate.h"
-#include "shell/ui_manager.h"
+#include "shell/dialog_language.h"
+#include "shell/loading.h"
+#include "ui/ui_manager.h"
 
 using coretest::Game;
 

@@ -1,7 +1,7 @@
 // Box-opening reward: zones under the pointer, the sweep's turns, what each button pays.
 #include <gtest/gtest.h>
 
-#include "core/level_hooks.h"
+#include "ads/advertising.h"
 #include "data/data_manager.h"
 #include "platform/scene/animator.h"
 #include "rewards/box_progress.h"
@@ -129,15 +129,14 @@ TEST(DialogBoxOpen, NoRewardLetsThePointerSweepAgainWithBothButtons) {
         g.prefs.SetInt("coin", 5);
         DialogBoxOpen& d = OpenStill(g, 2);
         d.moveSpeed = 800;
-        auto hook = LevelHooks::Current().showRewarded;
-        if (noVideoAtAll) LevelHooks::Current().showRewarded = nullptr;  // the ads manager has none loaded
+        if (noVideoAtAll) Advertising::StandIn(nullptr);  // the ads manager has none loaded
         d.node()->Find("Content/btnReward")->GetComponent<sk::Button>()->Click();
         if (!noVideoAtAll) {
             ASSERT_EQ(g.rewarded.size(), 1u);
             EXPECT_TRUE(d.isStop);
             g.rewarded[0].first();  // closed early
         }
-        LevelHooks::Current().showRewarded = hook;
+        Advertising::StandIn(&g.ads);
         EXPECT_FALSE(d.isStop);
         const float x = d.point->position().x;
         g.Step(1);

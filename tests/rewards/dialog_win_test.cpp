@@ -2,14 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "core/game_manager.h"
+#include "core/hud/pool_manager.h"
 #include "data/data_manager.h"
+#include "core/hud/pool_manager.h"
 #include "data/star_box.h"
-#include "hud/pool_manager.h"
 #include "platform/scene/animator.h"
 #include "rewards/box_progress.h"
 #include "rewards/dialog_win.h"
 #include "rewards_fixture.h"
-#include "shell/ui_manager.h"
+#include "shell/main_menu.h"
+#include "ui/ui_manager.h"
 
 using coretest::Game;
 using namespace rewardtest;

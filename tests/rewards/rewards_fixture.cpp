@@ -2,14 +2,14 @@
 
 #include <filesystem>
 
-#include "hud/pool_manager.h"
+#include "core/hud/pool_manager.h"
 #include "i18n/localization.h"
 #include "platform/scene/particles.h"
 #include "rewards/coin_fly.h"
 #include "rewards/dialog_box_open.h"
 #include "rewards/dialog_win.h"
 #include "rewards/small_box.h"
-#include "shell/ui_manager.h"
+#include "ui/ui_manager.h"
 
 namespace rewardtest {
 

@@ -16,7 +16,7 @@
 #include "rewards/dialog_win.h"
 #include "rewards/small_box.h"
 #include "rewards_fixture.h"
-#include "shell/ui_manager.h"
+#include "ui/ui_manager.h"
 
 using coretest::Game;
 using namespace rewardtest;

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "core/game_manager.h"
+#include "core/hud/game_menu.h"
 #include "data/data_manager.h"
-#include "hud/game_menu.h"
 #include "rewards/small_box.h"
 #include "rewards_fixture.h"
 

@@ -6,14 +6,14 @@
 #include "core/game_manager.h"
 #include "data/data_manager.h"
 #include "game_fixture/fixture.h"
-#include "hud/game_menu.h"
+#include "core/hud/game_menu.h"
 #include "i18n/localization.h"
 #include "platform/input/event_system.h"
 #include "rewards/dialog_win.h"
 #include "shell/main_menu.h"
 #include "shell/pause.h"
 #include "shell/settings.h"
-#include "shell/ui_manager.h"
+#include "ui/ui_manager.h"
 
 using coretest::Game;
 

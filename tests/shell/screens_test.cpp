@@ -3,21 +3,21 @@
 #include <gtest/gtest.h>
 
 #include "core/game_manager.h"
+#include "core/hud/game_menu.h"
 #include "data/config_manager.h"
 #include "data/data_manager.h"
 #include "data/language_code.h"
 #include "game_fixture/fixture.h"
-#include "shell/shell_fixture.h"
-#include "hud/game_menu.h"
 #include "i18n/local_target.h"
-#include "platform/scene/skeleton.h"
 #include "platform/assets/asset_loader.h"
-#include "shell/dialog.h"
+#include "platform/scene/skeleton.h"
 #include "shell/level_avart_scroll_view.h"
 #include "shell/main_menu.h"
 #include "shell/pause.h"
 #include "shell/settings.h"
-#include "shell/ui_manager.h"
+#include "shell/shell_fixture.h"
+#include "ui/dialog.h"
+#include "ui/ui_manager.h"
 
 using coretest::Game;
 

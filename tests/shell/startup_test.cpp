@@ -2,14 +2,17 @@
 #include <gtest/gtest.h>
 
 #include "core/game_manager.h"
-#include "core/level_hooks.h"
+#include "ads/advertising.h"
 #include "data/data_manager.h"
 #include "game_fixture/fixture.h"
-#include "shell/shell_fixture.h"
 #include "platform/scene/animator.h"
 #include "rewards/dialog_win.h"
+#include "shell/dialog_exit.h"
+#include "shell/exit.h"
 #include "shell/main_menu.h"
-#include "shell/ui_manager.h"
+#include "shell/pause.h"
+#include "shell/shell_fixture.h"
+#include "ui/ui_manager.h"
 
 using coretest::Game;
 
@@ -82,7 +85,7 @@ TEST(BackHome, RunsItsStepsInOrder) {
 
     bool askedWithCallback = true;
     bool levelStillLoaded = false, homeStillHidden = false;
-    LevelHooks::Current().showInterstitial = [&](std::function<void()> done) {
+    g.ads.onInterstitial = [&](std::function<void()> done) {
         askedWithCallback = static_cast<bool>(done);
         levelStillLoaded = g.gm().currentLevel == 2 && DataManager::GetGameGroup() == 2;
         homeStillHidden = !home->activeSelf();

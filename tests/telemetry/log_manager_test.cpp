@@ -10,7 +10,6 @@ namespace {
 class LogManagerTest : public SceneFixture {
 protected:
     LogManagerTest() {
-        TelemetryHooks::Current().levelFacts = [this] { return facts; };
         facts.currentLevel = 4;
         facts.currentGroup = 2;
         facts.HP = 1;
@@ -29,6 +28,7 @@ protected:
         return out;
     }
     LevelFacts facts;
+    FixedLevelFacts level{facts};
 };
 
 TEST_F(LogManagerTest, EnvelopeMembersAndTypes) {

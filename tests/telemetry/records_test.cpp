@@ -20,7 +20,6 @@ class RecordsTest : public SceneFixture {
 protected:
     RecordsTest() {
         hub = Add<LSEventManager>("LSEventManager");
-        TelemetryHooks::Current().levelFacts = [this] { return facts; };
         TelemetryHooks::Current().languageId = [] { return std::optional<std::string>("English"); };
         facts.currentLevel = 12;
         facts.currentGroup = 3;
@@ -40,6 +39,7 @@ protected:
 
     LSEventManager* hub = nullptr;
     LevelFacts facts;
+    FixedLevelFacts level{facts};
 };
 
 // JSON types by member: every record names each of its numbers here; everything else is text.

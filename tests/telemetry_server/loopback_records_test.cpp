@@ -146,16 +146,13 @@ protected:
         sk::Svc().outbox = &outbox;
         sk::SetClock(&clock);
         TelemetryHooks::Current().languageId = [] { return std::optional<std::string>("en"); };
-        TelemetryHooks::Current().levelFacts = [] {
-            LevelFacts f;
-            f.currentLevel = 3;
-            f.currentGroup = 2;
-            f.HP = 4;
-            f.levelStartTime = "2022-11-10 9:0:0";
-            f.picktureName = "level_cleanup_12";
-            f.items = {{3, 1, true}, {3, 2, false}, {3, 3, true}};
-            return f;
-        };
+        facts.currentLevel = 3;
+        facts.currentGroup = 2;
+        facts.HP = 4;
+        facts.levelStartTime = "2022-11-10 9:0:0";
+        facts.picktureName = "level_cleanup_12";
+        facts.items = {{3, 1, true}, {3, 2, false}, {3, 3, true}};
+        level = std::make_unique<FixedLevelFacts>(facts);
     }
     void TearDown() override {
         engine.scenes.UnloadScene("GameScene");
@@ -165,6 +162,7 @@ protected:
         serverThread.join();
         server.reset();
         TelemetryHooks::Current() = TelemetryHooks{};
+        level.reset();
         sk::Svc() = saved;
         sk::SetClock(nullptr);
         std::error_code ec;
@@ -206,6 +204,8 @@ protected:
     sk::MemoryPrefs prefs;
     sk::ManualClock clock{sk::ToUnixMs({2022, 11, 10, 1, 5, 0}), 480};
     std::unique_ptr<sk::sim::Simulation> sim;
+    LevelFacts facts;
+    std::unique_ptr<FixedLevelFacts> level;  // the level the records describe
     sk::Services saved;
     sk::Engine engine;
 };

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "core/game_manager.h"
+#include "core/hud/game_menu.h"
 #include "core/item.h"
 #include "core/tutorial.h"
 #include "game_fixture/fixture.h"
-#include "hud/game_menu.h"
 
 using coretest::Game;
 

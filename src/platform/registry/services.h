@@ -15,8 +15,8 @@ class IUrlOpener;
 class AssetLoader;
 class Outbox;
 struct Settings;
-namespace sim {
-class Simulation;
+namespace sdk {
+class ISdk;
 }
 
 struct Services {
@@ -29,7 +29,7 @@ struct Services {
     AssetLoader* assets = nullptr;
     Outbox* outbox = nullptr;  // telemetry records that must reach their servers
     const Settings* settings = nullptr;
-    sim::Simulation* sdk = nullptr;  // ad mediation, bidding, attribution, analytics, social, push
+    sdk::ISdk* sdk = nullptr;  // ad mediation, bidding, attribution, analytics, social, push
     std::string dataDir;
 };
 

@@ -4,16 +4,6 @@
 
 namespace sk::sim {
 
-std::string_view ToString(AdFormat format) {
-    switch (format) {
-        case AdFormat::Interstitial: return "interstitial";
-        case AdFormat::Rewarded: return "rewarded";
-        case AdFormat::AppOpen: return "app_open";
-        case AdFormat::Banner: return "banner";
-    }
-    return "unknown";
-}
-
 AdMediation::AdMediation(const SimContext& context, IAdPresenter& presenter)
     : context_(context), presenter_(presenter) {}
 

@@ -12,75 +12,60 @@
 #include <utility>
 
 #include "platform/sim/ad_presenter.h"
-#include "platform/sim/ad_types.h"
 #include "platform/sim/sim_context.h"
-#include "platform/sim/sim_event.h"
 
 namespace sk::sim {
 
-// The events of one ad format; the first argument is always the ad unit identifier.
-struct AdUnitEvents {
-    Event<std::string, AdInfo> Loaded;
-    Event<std::string, AdError> LoadFailed;
-    Event<std::string, AdInfo> Displayed;
-    Event<std::string, AdError, AdInfo> DisplayFailed;
-    Event<std::string, AdInfo> Clicked;
-    Event<std::string, AdInfo> Hidden;
-    Event<std::string, AdInfo> RevenuePaid;
-    Event<std::string, AdReward, AdInfo> RewardReceived;  // rewarded units only
-};
-
-class AdMediation {
+class AdMediation final : public IAdMediation {
 public:
     AdMediation(const SimContext& context, IAdPresenter& presenter);
     ~AdMediation();
     AdMediation(const AdMediation&) = delete;
     AdMediation& operator=(const AdMediation&) = delete;
 
-    // Raised once, initLatencySeconds after Initialize.
-    Event<> Initialized;
+    // Initialized is raised once, initLatencySeconds after Initialize.
 
-    void SetUserId(std::string userId) { userId_ = std::move(userId); }
-    [[nodiscard]] const std::string& UserId() const { return userId_; }
+    void SetUserId(std::string userId) override { userId_ = std::move(userId); }
+    [[nodiscard]] const std::string& UserId() const override { return userId_; }
     // Starts the SDK. An empty key is an error: the SDK then never initialises.
-    void Initialize(std::string_view sdkKey);
-    [[nodiscard]] bool IsInitialized() const { return initialized_; }
-    [[nodiscard]] bool IsTablet() const;
+    void Initialize(std::string_view sdkKey) override;
+    [[nodiscard]] bool IsInitialized() const override { return initialized_; }
+    [[nodiscard]] bool IsTablet() const override;
 
-    [[nodiscard]] AdUnitEvents& Events(AdFormat format) { return events_[static_cast<int>(format)]; }
+    [[nodiscard]] AdUnitEvents& Events(AdFormat format) override { return events_[static_cast<int>(format)]; }
 
     // Full-screen units (interstitial, rewarded, app-open). Load answers Loaded or
     // LoadFailed after loadLatencySeconds; a Load while one is loading or loaded is
     // ignored. A failed load before initialisation, with an empty unit id or for a
     // banner unit answers LoadFailed at the next Pump.
-    void Load(AdFormat format, std::string_view adUnitId);
-    [[nodiscard]] bool IsReady(AdFormat format, std::string_view adUnitId) const;
+    void Load(AdFormat format, std::string_view adUnitId) override;
+    [[nodiscard]] bool IsReady(AdFormat format, std::string_view adUnitId) const override;
     // Shows a loaded ad: Displayed and RevenuePaid after showLatencySeconds (or
     // DisplayFailed), then RewardReceived for a watched rewarded ad, then Hidden when
     // the player closes it. Showing consumes the loaded ad. Only one full-screen ad
     // is on screen at a time.
-    void Show(AdFormat format, std::string_view adUnitId, std::string_view placement = {});
+    void Show(AdFormat format, std::string_view adUnitId, std::string_view placement = {}) override;
 
     // Local extra parameters of a unit, e.g. header-bidding answers. A later value
     // under the same key replaces the earlier one.
     void SetLocalExtraParameter(AdFormat format, std::string_view adUnitId, std::string_view key,
-                                LocalExtraValue value);
+                                LocalExtraValue value) override;
     [[nodiscard]] const LocalExtraValue* LocalExtraParameter(AdFormat format, std::string_view adUnitId,
-                                                             std::string_view key) const;
+                                                             std::string_view key) const override;
 
     // Banner. Create starts a load (and replaces an earlier banner of the same unit,
     // hidden); a banner loads a new ad every bannerRefreshSeconds while visible and
     // retries a failed load at the same pace. Each loaded ad that is visible pays
     // RevenuePaid once. Events go to Events(AdFormat::Banner).
-    void CreateBanner(std::string_view adUnitId, BannerPosition position);
-    void SetBannerPlacement(std::string_view adUnitId, std::string_view placement);
-    void SetBannerBackgroundColor(std::string_view adUnitId, AdColor color);
-    void ShowBanner(std::string_view adUnitId);
-    void HideBanner(std::string_view adUnitId);
-    [[nodiscard]] bool IsBannerVisible(std::string_view adUnitId) const;
+    void CreateBanner(std::string_view adUnitId, BannerPosition position) override;
+    void SetBannerPlacement(std::string_view adUnitId, std::string_view placement) override;
+    void SetBannerBackgroundColor(std::string_view adUnitId, AdColor color) override;
+    void ShowBanner(std::string_view adUnitId) override;
+    void HideBanner(std::string_view adUnitId) override;
+    [[nodiscard]] bool IsBannerVisible(std::string_view adUnitId) const override;
 
     // A full-screen ad is between Show and its Hidden or DisplayFailed.
-    [[nodiscard]] bool IsShowingFullScreen() const { return showing_.has_value(); }
+    [[nodiscard]] bool IsShowingFullScreen() const override { return showing_.has_value(); }
 
     // Called by Simulation::Pump before the game-time queue runs.
     void PumpPresenter(float dtSeconds) { presenter_.Pump(dtSeconds); }

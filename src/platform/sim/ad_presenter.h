@@ -7,9 +7,11 @@
 #include <functional>
 #include <string>
 
-#include "platform/sim/ad_types.h"
+#include "platform/services/sdk_ad_types.h"
 
 namespace sk::sim {
+
+using namespace sk::sdk;
 
 struct AdPresentation {
     AdFormat format = AdFormat::Interstitial;

@@ -7,31 +7,6 @@
 
 namespace sk::sim {
 
-namespace {
-struct StatusName {
-    DependencyStatus status;
-    std::string_view name;
-};
-constexpr StatusName kStatusNames[] = {
-    {DependencyStatus::Available, "available"},   {DependencyStatus::Disabled, "disabled"},
-    {DependencyStatus::Invalid, "invalid"},       {DependencyStatus::Missing, "missing"},
-    {DependencyStatus::Permission, "permission"}, {DependencyStatus::UpdateRequired, "updateRequired"},
-    {DependencyStatus::Updating, "updating"},     {DependencyStatus::Other, "other"},
-};
-}  // namespace
-
-std::string_view ToString(DependencyStatus status) {
-    for (const StatusName& s : kStatusNames)
-        if (s.status == status) return s.name;
-    return "other";
-}
-
-std::optional<DependencyStatus> ParseDependencyStatus(std::string_view text) {
-    for (const StatusName& s : kStatusNames)
-        if (s.name == text) return s.status;
-    return std::nullopt;
-}
-
 Analytics::Analytics(const SimContext& context) : context_(context), records_(context.dataDir, "analytics.jsonl") {}
 
 void Analytics::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> onComplete) {

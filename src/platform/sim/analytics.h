@@ -8,25 +8,24 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/sim/analytics_types.h"
 #include "platform/sim/records_file.h"
 #include "platform/sim/sim_context.h"
 
 namespace sk::sim {
 
-class Analytics {
+class Analytics final : public IAnalytics {
 public:
     explicit Analytics(const SimContext& context);
 
     // Answers analyticsDependencyStatus analyticsCheckLatencySeconds later, from
     // inside Simulation::Pump. After an Available answer DefaultApp() holds the app.
-    void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> onComplete);
-    [[nodiscard]] std::optional<AnalyticsApp> DefaultApp() const { return defaultApp_; }
+    void CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> onComplete) override;
+    [[nodiscard]] std::optional<AnalyticsApp> DefaultApp() const override { return defaultApp_; }
 
     // Written at once. A float that is not finite cannot be written as JSON: it is
     // recorded as null with an error line naming the parameter.
-    void LogEvent(std::string_view name);
-    void LogEvent(std::string_view name, const std::vector<AnalyticsParameter>& params);
+    void LogEvent(std::string_view name) override;
+    void LogEvent(std::string_view name, const std::vector<AnalyticsParameter>& params) override;
 
     [[nodiscard]] const RecordsFile& Records() const { return records_; }
 

@@ -15,53 +15,21 @@
 
 namespace sk::sim {
 
-enum class AttributionEnvironment { Sandbox, Production };
-// Suppress silences the SDK's information lines; errors about bad input are always written.
-enum class AttributionLogLevel { Verbose, Info, Warn, Error, Suppress };
-
-struct AttributionConfig {
-    std::string appToken;
-    AttributionEnvironment environment = AttributionEnvironment::Sandbox;
-    AttributionLogLevel logLevel = AttributionLogLevel::Info;
-    std::function<void(const std::string& deeplink)> deferredDeeplinkHandler;
-
-    AttributionConfig(std::string token, AttributionEnvironment env) : appToken(std::move(token)), environment(env) {}
-    void SetLogLevel(AttributionLogLevel level) { logLevel = level; }
-    void SetDeferredDeeplinkHandler(std::function<void(const std::string&)> handler) {
-        deferredDeeplinkHandler = std::move(handler);
-    }
-};
-
-struct AttributionAdRevenue {
-    std::string source;
-    double revenue = 0;
-    std::string currency;
-    std::string network;
-    std::string unit;
-    std::string placement;
-
-    explicit AttributionAdRevenue(std::string src) : source(std::move(src)) {}
-    void SetRevenue(double amount, std::string currencyCode) {
-        revenue = amount;
-        currency = std::move(currencyCode);
-    }
-};
-
-class Attribution {
+class Attribution final : public IAttribution {
 public:
     explicit Attribution(const SimContext& context);
 
     // An empty app token is an error and leaves the SDK unstarted. With a
     // deferredDeeplink knob set, the handler receives it deferredDeeplinkDelaySeconds
     // later, from inside Simulation::Pump.
-    void Start(const AttributionConfig& config);
-    [[nodiscard]] bool IsStarted() const { return started_; }
-    [[nodiscard]] AttributionEnvironment Environment() const { return environment_; }
+    void Start(const AttributionConfig& config) override;
+    [[nodiscard]] bool IsStarted() const override { return started_; }
+    [[nodiscard]] AttributionEnvironment Environment() const override { return environment_; }
 
     // An empty token is an error and records nothing.
-    void TrackEvent(std::string_view eventToken);
+    void TrackEvent(std::string_view eventToken) override;
     // A revenue that is not finite is recorded as null, with an error line.
-    void TrackAdRevenue(const AttributionAdRevenue& adRevenue);
+    void TrackAdRevenue(const AttributionAdRevenue& adRevenue) override;
 
     [[nodiscard]] const RecordsFile& Records() const { return records_; }
 

@@ -6,29 +6,25 @@
 #include <string>
 #include <string_view>
 
-#include "platform/sim/bid_types.h"
 #include "platform/sim/sim_context.h"
 
 namespace sk::sim {
 
-class HeaderBidding {
+class HeaderBidding final : public IHeaderBidding {
 public:
-    using SuccessHandler = std::function<void(const BidResponse&)>;
-    using ErrorHandler = std::function<void(const BidError&)>;
-
     explicit HeaderBidding(const SimContext& context) : context_(context) {}
 
     // An empty application id is an error; requests then answer NotInitialized.
-    void Initialize(std::string_view applicationId);
-    [[nodiscard]] bool IsInitialized() const { return initialized_; }
+    void Initialize(std::string_view applicationId) override;
+    [[nodiscard]] bool IsInitialized() const override { return initialized_; }
     // The network that mediates the bids (informational in the simulation).
-    void SetMediationNetwork(std::string network) { mediationNetwork_ = std::move(network); }
-    [[nodiscard]] const std::string& MediationNetwork() const { return mediationNetwork_; }
+    void SetMediationNetwork(std::string network) override { mediationNetwork_ = std::move(network); }
+    [[nodiscard]] const std::string& MediationNetwork() const override { return mediationNetwork_; }
 
     // Wins with chance biddingSuccessRate at a price drawn from [bidPriceMinUsd,
     // bidPriceMaxUsd]. Before Initialize, with an empty slot or a size that is not
     // positive the answer is an error, after the same latency.
-    void LoadBid(const BidRequest& request, SuccessHandler onSuccess, ErrorHandler onError);
+    void LoadBid(const BidRequest& request, SuccessHandler onSuccess, ErrorHandler onError) override;
 
 private:
     SimContext context_;
@@ -36,15 +32,10 @@ private:
     bool initialized_ = false;
 };
 
-// The second bidding SDK: all the game gives it is the application information.
-struct BiddingAppInfo {
-    std::string storeUrl;
-};
-
-class SecondBidding {
+class SecondBidding final : public ISecondBidding {
 public:
-    void SetAppInfo(BiddingAppInfo info) { appInfo_ = std::move(info); }
-    [[nodiscard]] const BiddingAppInfo& AppInfo() const { return appInfo_; }
+    void SetAppInfo(BiddingAppInfo info) override { appInfo_ = std::move(info); }
+    [[nodiscard]] const BiddingAppInfo& AppInfo() const override { return appInfo_; }
 
 private:
     BiddingAppInfo appInfo_;

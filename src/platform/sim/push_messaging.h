@@ -20,35 +20,19 @@
 #include <string>
 
 #include "platform/sim/sim_context.h"
-#include "platform/sim/sim_event.h"
 
 namespace sk::sim {
-
-struct PushNotification {
-    std::string title;
-    std::string body;
-    std::optional<std::string> channelId;  // present when the message carries Android parameters
-};
-
-struct PushMessage {
-    std::string from;
-    std::string messageId;
-    std::optional<PushNotification> notification;
-    std::optional<std::string> link;
-    std::map<std::string, std::string> data;
-};
 
 // Parses one push file. On failure returns nullopt and says why in `error`.
 [[nodiscard]] std::optional<PushMessage> ParsePushMessage(std::string_view jsonText, std::string& error);
 
-class PushMessaging {
+class PushMessaging final : public IPush {
 public:
     explicit PushMessaging(const SimContext& context);
 
-    Event<std::string> TokenReceived;
-    Event<PushMessage> MessageReceived;
+    // TokenReceived and MessageReceived are raised from inside Simulation::Pump.
 
-    [[nodiscard]] const std::string& Token() const { return token_; }
+    [[nodiscard]] const std::string& Token() const override { return token_; }
     [[nodiscard]] std::filesystem::path InboxDir() const { return context_.dataDir / "push"; }
 
     // Called by Simulation::Pump; scans the inbox when 0.5 s have passed since the last scan.

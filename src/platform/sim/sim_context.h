@@ -4,10 +4,15 @@
 #include <filesystem>
 
 #include "platform/core/random.h"
+#include "platform/services/sdk.h"
 #include "platform/sim/sim_scheduler.h"
 #include "platform/sim/sim_settings.h"
 
 namespace sk::sim {
+
+// The simulated SDKs implement the interfaces of platform/services/sdk.h and use their
+// values by the same names.
+using namespace sk::sdk;
 
 struct SimContext {
     const SimSettings& settings;

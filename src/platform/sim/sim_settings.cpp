@@ -5,8 +5,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "platform/sim/analytics_types.h"
 #include "platform/core/json_limits.h"
+#include "platform/services/sdk_analytics_types.h"
 
 namespace sk::sim {
 namespace {
@@ -163,7 +163,7 @@ bool ParseSimSettings(std::string_view jsonText, SimSettings& settings, std::str
         error = KeyError("bidPriceMinUsd", "must not exceed bidPriceMaxUsd");
         return false;
     }
-    if (!ParseDependencyStatus(s.analyticsDependencyStatus)) {
+    if (!sdk::ParseDependencyStatus(s.analyticsDependencyStatus)) {
         error = KeyError("analyticsDependencyStatus", "unknown status \"" + s.analyticsDependencyStatus + "\"");
         return false;
     }

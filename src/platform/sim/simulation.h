@@ -19,7 +19,7 @@
 
 namespace sk::sim {
 
-class Simulation {
+class Simulation final : public ISdk {
 public:
     // Full-screen ads go to `presenter`, which must outlive the simulation.
     Simulation(SimSettings settings, std::filesystem::path dataDir, uint64_t seed, IAdPresenter& presenter);
@@ -34,13 +34,13 @@ public:
     [[nodiscard]] double Now() const { return scheduler_.Now(); }
     [[nodiscard]] const SimSettings& Settings() const { return settings_; }
 
-    [[nodiscard]] AdMediation& Ads() { return ads_; }
-    [[nodiscard]] HeaderBidding& Bidding() { return bidding_; }
-    [[nodiscard]] SecondBidding& SecondBidder() { return secondBidding_; }
-    [[nodiscard]] Attribution& AttributionSdk() { return attribution_; }
-    [[nodiscard]] Analytics& AnalyticsSdk() { return analytics_; }
-    [[nodiscard]] SocialSdk& Social() { return social_; }
-    [[nodiscard]] PushMessaging& Push() { return push_; }
+    [[nodiscard]] AdMediation& Ads() override { return ads_; }
+    [[nodiscard]] HeaderBidding& Bidding() override { return bidding_; }
+    [[nodiscard]] SecondBidding& SecondBidder() override { return secondBidding_; }
+    [[nodiscard]] Attribution& AttributionSdk() override { return attribution_; }
+    [[nodiscard]] Analytics& AnalyticsSdk() override { return analytics_; }
+    [[nodiscard]] SocialSdk& Social() override { return social_; }
+    [[nodiscard]] PushMessaging& Push() override { return push_; }
 
 private:
     Simulation(SimSettings settings, std::filesystem::path dataDir, uint64_t seed, IAdPresenter* presenter);

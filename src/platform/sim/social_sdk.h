@@ -6,14 +6,14 @@
 
 namespace sk::sim {
 
-class SocialSdk {
+class SocialSdk final : public ISocial {
 public:
     explicit SocialSdk(const SimContext& context) : context_(context) {}
 
     // Completes at the next Pump; `onInitComplete` (optional) runs then. A second
     // call while initialised or initialising only adds its callback.
-    void Initialize(std::function<void()> onInitComplete = {});
-    [[nodiscard]] bool IsInitialized() const { return initialized_; }
+    void Initialize(std::function<void()> onInitComplete = {}) override;
+    [[nodiscard]] bool IsInitialized() const override { return initialized_; }
 
 private:
     SimContext context_;

@@ -1,0 +1,38 @@
+cmake_minimum_required(VERSION 3.25)
+# Fails when a file of a game library includes a project header that the library may not use.
+# Run by the build (cmake -P) for each game library, before it compiles:
+#   -DLIB=<target> -DROOT=<src dir> -DDIRS=<folders of the library> -DALLOWED=<folders it may include>
+#   -DSTAMP=<file written on success>
+# A project header is a quoted include whose first path part is a folder of src/; the
+# platform's backends (sdl, headless, sqlite, curl, sim) are never allowed to the game.
+string(REPLACE "," ";" DIRS "${DIRS}")
+string(REPLACE "," ";" ALLOWED "${ALLOWED}")
+file(GLOB src_folders LIST_DIRECTORIES true RELATIVE ${ROOT} ${ROOT}/*)
+set(backends platform/sdl platform/headless platform/sqlite platform/curl platform/sim)
+set(errors "")
+foreach(d ${DIRS})
+  file(GLOB_RECURSE files ${ROOT}/${d}/*.h ${ROOT}/${d}/*.cpp)
+  foreach(f ${files})
+    file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    file(RELATIVE_PATH rel ${ROOT} ${f})
+    foreach(l ${lines})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" inc "${l}")
+      string(REGEX MATCH "^[^/]+" top "${inc}")
+      if(NOT top IN_LIST src_folders OR NOT IS_DIRECTORY ${ROOT}/${top})
+        continue()
+      endif()
+      foreach(b ${backends})
+        if(inc MATCHES "^${b}/")
+          string(APPEND errors "  ${rel} includes ${inc}: a backend; game code reaches it through platform/services\n")
+        endif()
+      endforeach()
+      if(NOT top IN_LIST ALLOWED)
+        string(APPEND errors "  ${rel} includes ${inc}, but ${LIB} links only: ${ALLOWED}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(errors)
+  message(FATAL_ERROR "Layer check of ${LIB} failed (see docs/architecture.md):\n${errors}")
+endif()
+file(WRITE ${STAMP} "ok\n")
