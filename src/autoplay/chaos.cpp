@@ -12,7 +12,11 @@
 #include "platform/core/log.h"
 #include "platform/scene/graphics.h"
 #include "platform/scene/node.h"
+#include "shell/dialog_exit.h"
+#include "shell/exit.h"
 #include "shell/main_menu.h"
+#include "shell/pause.h"
+#include "shell/settings.h"
 #include "ui/ui_manager.h"
 
 namespace {

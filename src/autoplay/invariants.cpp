@@ -12,7 +12,11 @@
 #include "rewards/dialog_box_open.h"
 #include "rewards/dialog_win.h"
 #include "rewards/small_box.h"
+#include "shell/dialog_exit.h"
+#include "shell/exit.h"
 #include "shell/main_menu.h"
+#include "shell/pause.h"
+#include "shell/settings.h"
 #include "ui/ui_manager.h"
 
 namespace {
