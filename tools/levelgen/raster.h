@@ -67,6 +67,9 @@ public:
     bool WritePng(const std::string& path) const;
     bool WriteJpeg(const std::string& path, int quality) const;
 
+    // Draws src (premultiplied) over this canvas with its top-left corner at (dx, dy), unscaled.
+    void Composite(const Canvas& src, int dx, int dy);
+
     // Copies a sub-rectangle from src at (dx, dy) without blending.
     void Paste(const Canvas& src, int dx, int dy);
 
