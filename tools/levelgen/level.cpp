@@ -349,7 +349,9 @@ public:
             const Support& s = scene_.supports[i];
             const bool ok = s.kind == Support::Kind::Hook ? (o.poses & kHang) && !hookUsed_[i] : (o.poses & (kStand | kLie)) != 0;
             if (!ok) continue;
-            const float w = s.kind == Support::Kind::Hook ? 160.0f : s.kind == Support::Kind::Ground ? (s.x1 - s.x0) * 0.3f : s.x1 - s.x0;
+            // Targets spread by how many hit boxes fit; clutter favours furniture over the floor.
+            const float len = s.x1 - s.x0, rows = std::max(1.0f, (s.y1 - s.y0) / 170);
+            const float w = s.kind == Support::Kind::Hook ? 160.0f : s.kind == Support::Kind::Ground ? (p.target ? len * rows : len * 0.3f) : len;
             cands.push_back(int(i));
             weight.push_back(w);
             total += w;
@@ -524,20 +526,24 @@ void GenerateLevel(const LevelOptions& opt, EmojiFont& font) {
         const int clutterTarget = curve.decoys * width / 2800;
         std::vector<char32_t> deck = clutterPool;  // dealt in turn, so that repeats spread out
         rng.Shuffle(deck);
+        int onGround = 0;
         for (int n = 0; n < clutterTarget; ++n) {
             Placed d;
             d.emoji = deck[size_t(n) % deck.size()];
-            lay.Place(d, false, [&](const Placed& q) {
+            const bool placedIt = lay.Place(d, false, [&](const Placed& q) {
                 const bool ground = scene.supports[size_t(q.support)].kind == Support::Kind::Ground;
+                if (ground && onGround * 2 >= clutterTarget) return false;  // at most half of it on the floor
                 for (size_t j = 0; j < nTargets; ++j) {
                     const Placed& t = lay.placed[j];
                     if (BoundsOverlap(q, t) <= 0) continue;
                     if (!ground || q.bottom() < t.bottom() + 8) return false;  // would be hidden behind a target
                 }
+                // Clutter may stand partly behind other clutter, as on a crowded shelf.
                 for (const Placed& o : lay.placed)
-                    if (!o.target && BoundsOverlap(q, o) > (ground ? 0.12f : 0.04f)) return false;
+                    if (!o.target && BoundsOverlap(q, o) > (ground ? 0.15f : 0.12f)) return false;
                 return true;
             }, 60);
+            if (placedIt && scene.supports[size_t(lay.placed.back().support)].kind == Support::Kind::Ground) ++onGround;
         }
         // Clutter that landed in front of a target is drawn in front; keep the cover fair.
         for (size_t i = nTargets; i < lay.placed.size(); ++i) {

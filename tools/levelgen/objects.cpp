@@ -21,7 +21,7 @@ uint16_t FamiliesOf(SceneKind k) {
     case SceneKind::Bathroom: return kBath | kClothes | kSea;
     case SceneKind::Attic: return kHome | kToys | kMusic | kClothes;
     case SceneKind::Market: return kFood | kKitchenware | kClothes;
-    case SceneKind::Garden: return kPlants | kCritters | kTools | kSports;
+    case SceneKind::Garden: return kPlants | kCritters | kSports;
     case SceneKind::Beach: return kSea | kSports | kClothes | kCritters;
     case SceneKind::Greenhouse: return kPlants | kCritters;
     case SceneKind::Count: break;
@@ -131,7 +131,7 @@ int LookAlikeSet(char32_t e) {
         {0x2615, 0x1F375}, {0x1F3C8, 0x1F3C9}, {0x26BE, 0x1F94E, 0x1F3BE}, {0x1F347, 0x1F352}, {0x1F34E, 0x1F345, 0x1F351},
         {0x1F420, 0x1F41F, 0x1F421}, {0x1F990, 0x1F99E}, {0x1F453, 0x1F576}, {0x1F3B8, 0x1FA95, 0x1F3BB}, {0x1F3BA, 0x1F4EF, 0x1F3B7},
         {0x1F570, 0x23F0}, {0x1F9E6, 0x1F9E4}, {0x1F33C, 0x1F33B}, {0x1F339, 0x1F337}, {0x1F341, 0x1F342}, {0x1F4CF, 0x1F4D0},
-        {0x270F, 0x1F58B, 0x1F58C}, {0x1F3D2, 0x1F94D}, {0x1F9C5, 0x1F9C4}, {0x1F4FC, 0x1F4BE}, {0x1F95B, 0x1F37C},
+        {0x270F, 0x1F58B, 0x1F58C}, {0x1F3D2, 0x1F94D}, {0x1F9C5, 0x1F9C4}, {0x1F4FC, 0x1F4BE}, {0x1F95B, 0x1F37C}, {0x1F50B, 0x1FAAB}, {0x1F4F1, 0x1F4BB}, {0x1F3A9, 0x1F452}, {0x1F33F, 0x1F340},
     };
     for (std::size_t i = 0; i < sets.size(); ++i)
         for (char32_t c : sets[i])

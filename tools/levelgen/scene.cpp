@@ -574,7 +574,7 @@ void Bedroom(Painter& p) {
     p.Box(bx + 40, floorY - 120, bx + bw, floorY + 260, 30, Vertical(Shade(quilt, 1.15f), Shade(quilt, 0.8f), floorY - 120, floorY + 260), kInk, 4, 0.35f);
     p.Box(bx + 80, floorY - 190, bx + 330, floorY - 80, 40, Solid(Hex(0xFFFFFF)), kInk, 3);
     for (float x = bx + 120; x < bx + bw; x += 110) p.Box(x, floorY - 110, x + 8, floorY + 250, 3, Solid({0, 0, 0, 0.08f}));
-    p.Surface(bx + 360, bx + bw - 40, floorY - 116, 0.95f, "bed");
+    p.Ground(bx + 360, bx + bw - 40, floorY - 110, floorY + 120, 0.95f, "bed");
     Cabinet(p, Hex(0xD4A373), wood, bx + bw + 60, bx + bw + 340, floorY - 150, floorY + 60, 1, 0.9f);
     p.Ground(60, W - 60, floorY + 300, H - 40, 1.05f, "floor");
     if (W - 560 > bx + bw + 380) Cabinet(p, Hex(0xD4A373), wood, W - 560, W - 80, floorY - 240, floorY + 60, 3, 0.9f);

@@ -55,9 +55,10 @@ Audio::Audio(std::string contentRoot) : root_(std::move(contentRoot)) {
     Uint16 format = 0;
     if (Mix_QuerySpec(&rate, &format, &channels) && format == AUDIO_S16SYS && channels == 2) {
         Mix_SetPostMix(&Audio::Limit, this);
-        mixGain_ = kMixGain;
+        const int level = static_cast<int>(std::lround(kMixGain * MIX_MAX_VOLUME));
+        Mix_MasterVolume(level);  // every effect channel
+        Mix_VolumeMusic(level);
     }
-    Mix_VolumeMusic(static_cast<int>(std::lround(mixGain_ * MIX_MAX_VOLUME)));
     open_ = true;
     Mix_AllocateChannels(kChannels);
     started_.assign(kChannels, 0);
@@ -128,7 +129,7 @@ void Audio::PlayEffect(std::string_view clip, float volume) {
         channel = static_cast<int>(std::min_element(started_.begin(), started_.end()) - started_.begin());
         Mix_HaltChannel(channel);
     }
-    Mix_Volume(channel, static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * mixGain_ * MIX_MAX_VOLUME)));
+    Mix_Volume(channel, static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
     if (Mix_PlayChannel(channel, chunk, 0) < 0) {
         LogError("audio: cannot play \"" + std::string(clip) + "\": " + Mix_GetError());
         return;

@@ -44,7 +44,6 @@ private:
     static void Limit(void* self, uint8_t* stream, int len);
 
     std::string root_;
-    float mixGain_ = 1;       // level of every channel and of the music before the limiter
     float limiterGain_ = 1;   // the limiter's current gain, touched only on the audio thread
     bool open_ = false;
     bool audioStarted_ = false;
