@@ -388,6 +388,10 @@ public:
                 p.x = rng_.Range(s.x0 + hx, s.x1 - hx);
                 const float base = s.kind == Support::Kind::Ground ? groundY : s.y0;
                 p.y = base + 3 - p.HalfY();
+                if (s.kind == Support::Kind::Ground &&
+                    std::any_of(scene_.blocks.begin(), scene_.blocks.end(),
+                                [&](const Block& b) { return p.x > b.x0 && p.x < b.x1 && base > b.y0 && base < b.y1; }))
+                    continue;
             }
             if (p.x - p.HalfX() < 8 || p.x + p.HalfX() > scene_.back.Width() - 8 || p.y - p.HalfY() < 8 || p.y + p.HalfY() > kPictureH - 4) continue;
             if (!accept(p)) continue;

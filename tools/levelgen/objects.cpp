@@ -22,7 +22,7 @@ uint16_t FamiliesOf(SceneKind k) {
     case SceneKind::Attic: return kHome | kToys | kMusic | kClothes;
     case SceneKind::Market: return kFood | kKitchenware | kClothes;
     case SceneKind::Garden: return kPlants | kCritters | kSports;
-    case SceneKind::Beach: return kSea | kSports | kClothes | kCritters;
+    case SceneKind::Beach: return kSea | kSports | kClothes;
     case SceneKind::Greenhouse: return kPlants | kCritters;
     case SceneKind::Count: break;
     }

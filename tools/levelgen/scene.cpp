@@ -115,6 +115,7 @@ public:
     void Surface(float x0, float x1, float y, float depth, const char* name) {
         if (x1 - x0 > 60) s_.supports.push_back({Support::Kind::Surface, x0, x1, y, y, depth, name});
     }
+    void Block(float x0, float y0, float x1, float y1) { s_.blocks.push_back({x0, y0, x1, y1}); }
     void Ground(float x0, float x1, float y0, float y1, float depth, const char* name) {
         s_.supports.push_back({Support::Kind::Ground, x0, x1, y0, y1, depth, name});
     }
@@ -270,6 +271,7 @@ void Table(Painter& p, Rgba wood, float x0, float x1, float topY, float floorY, 
     if (cloth) {
         p.Poly({x0 - 10, topY, x1 + 10, topY, x1 + 30, topY + 140, x0 - 30, topY + 140}, Vertical(Shade(clothCol, 1.15f), Shade(clothCol, 0.8f), topY, topY + 140), kInk, 3, 0.3f);
         for (float x = x0 + 30; x < x1; x += 60) p.Box(x, topY + 30, x + 5, topY + 138, 2, Solid({0, 0, 0, 0.1f}));
+        p.Block(x0 - 30, topY, x1 + 30, topY + 140);
     }
     p.Box(x0, topY, x1, topY + 28, 8, Vertical(Shade(wood, 1.25f), wood, topY, topY + 28), kInk, 4, 0.35f);
     p.Surface(x0 + 12, x1 - 12, topY + 2, depth, "table");
@@ -285,6 +287,7 @@ void Cabinet(Painter& p, Rgba body, Rgba wood, float x0, float x1, float topY, f
     }
     p.Box(x0 - 10, topY - 6, x1 + 10, topY + 22, 6, Vertical(Shade(wood, 1.25f), wood, topY, topY + 22), kInk, 3, 0.3f);
     p.Surface(x0, x1, topY - 4, depth, "cabinet top");
+    p.Block(x0, topY, x1, floorY);
 }
 
 void Crate(Painter& p, Rgba wood, float x0, float topY, float w, float h, float depth, bool front = false) {
@@ -292,8 +295,12 @@ void Crate(Painter& p, Rgba wood, float x0, float topY, float w, float h, float 
     p.Box(x0, topY, x0 + w, topY + h, 6, Vertical(Shade(wood, 1.15f), Shade(wood, 0.65f), topY, topY + h), kInk, 4, 0.35f);
     for (int i = 1; i < 3; ++i) p.Box(x0 + 8, topY + i * h / 3 - 3, x0 + w - 8, topY + i * h / 3 + 3, 2, Solid({0, 0, 0, 0.25f}));
     p.Line(x0 + 12, topY + 12, x0 + w - 12, topY + h - 12, 4, Alpha(Shade(wood, 0.6f), 0.6f));
-    if (front) p.ToBack();
-    else p.Surface(x0 + 6, x0 + w - 6, topY + 2, depth, "crate");
+    if (front) {
+        p.ToBack();
+    } else {
+        p.Surface(x0 + 6, x0 + w - 6, topY + 2, depth, "crate");
+        p.Block(x0, topY, x0 + w, topY + h);
+    }
 }
 
 void Frame(Painter& p, float x, float y, float w, float h, Rgba scene) {
@@ -776,6 +783,7 @@ void Beach(Painter& p) {
     const float rx = W * r.Range(0.45f, 0.55f);
     p.Ellipse(rx, H - 520, 230, 110, Vertical(Hex(0x9A9A9A), Hex(0x5F5F5F), H - 630, H - 410), kInk, 4, 0.35f);
     p.Surface(rx - 150, rx + 150, H - 620, 1.0f, "rock");
+    p.Block(rx - 230, H - 630, rx + 230, H - 410);
     p.Ground(40, W - 40, sandY + 200, H - 40, 1.05f, "sand");
     // Dune grass and a deck chair in front.
     p.ToFront();

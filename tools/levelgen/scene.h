@@ -33,10 +33,17 @@ struct Grade {
     void ApplyTo(Canvas& c, float ox, float oy) const;  // c's pixel (0,0) sits at picture (ox, oy)
 };
 
+// Where furniture stands on the floor: nothing on the floor may stand with its
+// foot inside, or it would show on the furniture's face.
+struct Block {
+    float x0, y0, x1, y1;
+};
+
 struct Scene {
     Canvas back;   // everything behind the items
     Canvas front;  // pieces in front of the items (transparent elsewhere)
     std::vector<Support> supports;
+    std::vector<Block> blocks;
     Grade grade;
 };
 
