@@ -173,6 +173,21 @@ void Floor(Painter& p, Rgba a, Rgba b, float floorY, bool tiles) {
     p.Box(0, floorY, W, floorY + 50, 0, Vertical({0, 0, 0, 0.25f}, {0, 0, 0, 0}, floorY, floorY + 50));
 }
 
+// Walls and floor of a room, with the floor line drawn between lo and hi.
+struct RoomLook {
+    float lo, hi;
+    Rgba wallTop, wallBottom, pattern;
+    int style;
+    Rgba floorA, floorB;
+    bool tiles;
+};
+float Room(Painter& p, const RoomLook& look) {
+    const float floorY = p.R().Range(look.lo, look.hi);
+    WallPaper(p, look.wallTop, look.wallBottom, look.pattern, floorY, look.style);
+    Floor(p, look.floorA, look.floorB, floorY, look.tiles);
+    return floorY;
+}
+
 void Skirting(Painter& p, Rgba wood, float floorY) {
     p.Box(0, floorY - 30, p.W(), floorY + 4, 0, Vertical(Shade(wood, 1.2f), Shade(wood, 0.7f), floorY - 30, floorY + 4));
 }
@@ -410,10 +425,8 @@ void Bays(Painter& p, float start, float end, float minW, float maxW, F&& bay) {
 
 void LivingRoom(Painter& p) {
     auto& r = p.R();
-    const float W = p.W(), H = p.H(), floorY = r.Range(1220, 1300);
+    const float W = p.W(), H = p.H(), floorY = Room(p, {1220, 1300, Hex(0xF3DEC0), Hex(0xE3C49A), Hex(0xD8B283), r.Int(0, 1), Hex(0xB9774A), Hex(0x8F5A36), false});
     const Rgba wood = Hex(0x9C6137), fabric = Hex(0x5B8DB8), accent = Hex(0xE07A5F);
-    WallPaper(p, Hex(0xF3DEC0), Hex(0xE3C49A), Hex(0xD8B283), floorY, r.Int(0, 1));
-    Floor(p, Hex(0xB9774A), Hex(0x8F5A36), floorY, false);
     Skirting(p, wood, floorY);
     // Fireplace with a mantel in the middle.
     const float fx = W * r.Range(0.42f, 0.5f), fw = 560;
@@ -448,10 +461,8 @@ void LivingRoom(Painter& p) {
 
 void Kitchen(Painter& p) {
     auto& r = p.R();
-    const float W = p.W(), H = p.H(), floorY = r.Range(1470, 1510);
+    const float W = p.W(), H = p.H(), floorY = Room(p, {1470, 1510, Hex(0xFFF8EC), Hex(0xF4E7D0), Hex(0xD9CDB8), 3, Hex(0xE8E2D6), Hex(0xB9B1A3), true});
     const Rgba body = Hex(r.Chance(0.5f) ? 0x8FB9A8 : 0xE9D8A6), wood = Hex(0xC08552);
-    WallPaper(p, Hex(0xFFF8EC), Hex(0xF4E7D0), Hex(0xD9CDB8), floorY, 3);
-    Floor(p, Hex(0xE8E2D6), Hex(0xB9B1A3), floorY, true);
     // Wall cupboards with open shelves between them.
     Bays(p, 60, W - 60, 420, 620, [&](float x0, float x1, int i) {
         if (i % 3 == 1) {
@@ -493,10 +504,8 @@ void Kitchen(Painter& p) {
 
 void Library(Painter& p) {
     auto& r = p.R();
-    const float W = p.W(), H = p.H(), floorY = r.Range(1360, 1420);
+    const float W = p.W(), H = p.H(), floorY = Room(p, {1360, 1420, Hex(0x5B3F37), Hex(0x432C26), Hex(0x6B4B40), 0, Hex(0x8B5A3C), Hex(0x5E3B26), false});
     const Rgba wood = Hex(r.Chance(0.5f) ? 0x7A4B2A : 0x5E3B26);
-    WallPaper(p, Hex(0x5B3F37), Hex(0x432C26), Hex(0x6B4B40), floorY, 0);
-    Floor(p, Hex(0x8B5A3C), Hex(0x5E3B26), floorY, false);
     Skirting(p, wood, floorY);
     Bays(p, 50, W - 50, 560, 760, [&](float x0, float x1, int) { Bookcase(p, wood, x0 + 20, x1 - 20, 140, floorY + 10, 5, 0.8f); });
     Rug(p, Hex(0x8E3B46), Hex(0xC9A227), W * 0.5f, H - 240, 760);
@@ -520,10 +529,8 @@ void Library(Painter& p) {
 
 void Workshop(Painter& p) {
     auto& r = p.R();
-    const float W = p.W(), H = p.H(), floorY = r.Range(1380, 1440);
+    const float W = p.W(), H = p.H(), floorY = Room(p, {1380, 1440, Hex(0x9AA5A8), Hex(0x7D888B), Hex(0x8A9598), 4, Hex(0x8E8A84), Hex(0x5F5B56), false});
     const Rgba wood = Hex(0xB07B4A);
-    WallPaper(p, Hex(0x9AA5A8), Hex(0x7D888B), Hex(0x8A9598), floorY, 4);
-    Floor(p, Hex(0x8E8A84), Hex(0x5F5B56), floorY, false);
     // Pegboards full of hooks, shelves of jars between them.
     Bays(p, 60, W - 60, 520, 760, [&](float x0, float x1, int i) {
         if (i % 2 == 0) {
@@ -561,10 +568,8 @@ void Workshop(Painter& p) {
 
 void Bedroom(Painter& p) {
     auto& r = p.R();
-    const float W = p.W(), H = p.H(), floorY = r.Range(1240, 1320);
+    const float W = p.W(), H = p.H(), floorY = Room(p, {1240, 1320, Hex(0xE8DFF5), Hex(0xCDBBE8), Hex(0xC2AEE0), 1, Hex(0xA47551), Hex(0x7A5538), false});
     const Rgba wood = Hex(0xC28E5C), quilt = Hex(r.Chance(0.5f) ? 0xB388EB : 0x7FB3D5);
-    WallPaper(p, Hex(0xE8DFF5), Hex(0xCDBBE8), Hex(0xC2AEE0), floorY, 1);
-    Floor(p, Hex(0xA47551), Hex(0x7A5538), floorY, false);
     Skirting(p, wood, floorY);
     const float wx = r.Range(W * 0.55f, W * 0.65f);
     Window(p, Hex(0xFFFFFF), wx, 240, 460, 460, r.Chance(0.4f), 0.85f);
@@ -596,9 +601,7 @@ void Bedroom(Painter& p) {
 
 void Bathroom(Painter& p) {
     auto& r = p.R();
-    const float W = p.W(), H = p.H(), floorY = r.Range(1380, 1440);
-    WallPaper(p, Hex(0xDDF1F4), Hex(0xBFE0E6), Hex(0xA8CFD6), floorY, 3);
-    Floor(p, Hex(0xE6E2DA), Hex(0xB8B2A6), floorY, true);
+    const float W = p.W(), H = p.H(), floorY = Room(p, {1380, 1440, Hex(0xDDF1F4), Hex(0xBFE0E6), Hex(0xA8CFD6), 3, Hex(0xE6E2DA), Hex(0xB8B2A6), true});
     // Bathtub on the left, sink with a mirror, towel hooks.
     const float tx = 60, tw = r.Range(1000, 1150), rim = floorY - 300;
     p.Box(tx, rim, tx + tw, floorY + 40, 60, Vertical(Hex(0xFFFFFF), Hex(0xD0D7DC), rim, floorY), kInk, 4, 0.35f);
@@ -633,10 +636,8 @@ void Bathroom(Painter& p) {
 
 void Attic(Painter& p) {
     auto& r = p.R();
-    const float W = p.W(), H = p.H(), floorY = r.Range(1300, 1380);
+    const float W = p.W(), H = p.H(), floorY = Room(p, {1300, 1380, Hex(0xB98A5E), Hex(0x8E6440), Hex(0x7A5232), 2, Hex(0x9E7048), Hex(0x6B4528), false});
     const Rgba wood = Hex(0x9A6B43);
-    WallPaper(p, Hex(0xB98A5E), Hex(0x8E6440), Hex(0x7A5232), floorY, 2);
-    Floor(p, Hex(0x9E7048), Hex(0x6B4528), floorY, false);
     // A round window high in the gable, light falling in.
     const float cx = W * r.Range(0.4f, 0.6f);
     p.Ellipse(cx, 300, 170, 170, Solid(Hex(0x5E3B26)), kInk, 4, 0.3f);
