@@ -5,7 +5,9 @@
 
 #include "platform/assets/image_checks.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -325,6 +327,301 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+struct Decoded {
+    int w = 0, h = 0;
+    std::vector<unsigned char> px;  // RGBA
+    bool ok() const { return w > 0; }
+    const unsigned char* At(int x, int y) const { return &px[(size_t(y) * w + x) * 4]; }
+};
+
+Decoded Decode(const fs::path& p) {
+    Decoded d;
+    int n = 0;
+    std::string bytes, why;
+    if (!ReadImageFile(p, bytes, why)) return d;
+    stbi_uc* px = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), int(bytes.size()), &d.w, &d.h, &n, 4);
+    if (!px) {
+        d.w = 0;
+        return d;
+    }
+    d.px.assign(px, px + size_t(d.w) * d.h * 4);
+    stbi_image_free(px);
+    return d;
+}
+
+// A sprite reference: the image and the region of it the element shows.
+struct Sprite {
+    const Decoded* img = nullptr;
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// An element drawn in the picture: its sprite stretched over its rect, turned by rot.
+struct Placed {
+    Sprite sprite;
+    float cx = 0, cy = 0, w = 0, h = 0, rot = 0;  // picture pixels, y down; rot counter-clockwise on screen
+    // Alpha and colour of the element at a picture point (0 alpha outside).
+    float Sample(float px, float py, float rgb[3]) const {
+        const float a = rot * 3.14159265f / 180, c = std::cos(a), s = std::sin(a);
+        const float lx = px - cx, ly = py - cy;
+        const float u = c * lx - s * ly + w / 2, v = s * lx + c * ly + h / 2;
+        if (u < 0 || v < 0 || u >= w || v >= h || !sprite.img) return 0;
+        const int sx = sprite.x + std::min(sprite.w - 1, int(u * sprite.w / w)), sy = sprite.y + std::min(sprite.h - 1, int(v * sprite.h / h));
+        const unsigned char* q = sprite.img->At(sx, sy);
+        if (rgb) {
+            for (int ch = 0; ch < 3; ++ch) rgb[ch] = q[ch] / 255.0f;
+        }
+        return q[3] / 255.0f;
+    }
+    float HalfX() const {
+        const float a = rot * 3.14159265f / 180;
+        return std::fabs(std::cos(a)) * w / 2 + std::fabs(std::sin(a)) * h / 2;
+    }
+    float HalfY() const {
+        const float a = rot * 3.14159265f / 180;
+        return std::fabs(std::sin(a)) * w / 2 + std::fabs(std::cos(a)) * h / 2;
+    }
+};
+
+void Lab(const float rgb[3], float out[3]) {
+    float lin[3];
+    for (int i = 0; i < 3; ++i) lin[i] = rgb[i] <= 0.04045f ? rgb[i] / 12.92f : std::pow((rgb[i] + 0.055f) / 1.055f, 2.4f);
+    const float x = (0.4124f * lin[0] + 0.3576f * lin[1] + 0.1805f * lin[2]) / 0.95047f;
+    const float y = 0.2126f * lin[0] + 0.7152f * lin[1] + 0.0722f * lin[2];
+    const float z = (0.0193f * lin[0] + 0.1192f * lin[1] + 0.9505f * lin[2]) / 1.08883f;
+    auto f = [](float t) { return t > 0.008856f ? std::cbrt(t) : 7.787f * t + 16.0f / 116; };
+    out[0] = 116 * f(y) - 16;
+    out[1] = 500 * (f(x) - f(y));
+    out[2] = 200 * (f(y) - f(z));
+}
+
+float DeltaE(const float a[3], const float b[3]) {
+    float la[3], lb[3];
+    Lab(a, la);
+    Lab(b, lb);
+    return std::sqrt((la[0] - lb[0]) * (la[0] - lb[0]) + (la[1] - lb[1]) * (la[1] - lb[1]) + (la[2] - lb[2]) * (la[2] - lb[2]));
+}
+
+std::string Fixed(float v, int digits) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.*f", digits, double(v));
+    return buf;
+}
+
+}  // namespace
+
+LevelReport ReportLevelFile(const std::string& path, const Options& optIn) {
+    LevelReport r;
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    const json doc = json::parse(ss.str(), nullptr, false);
+    if (!f || doc.is_discarded() || !doc.contains("root") || !doc["root"].contains("children") || !doc["root"]["children"].is_array() ||
+        doc["root"]["children"].empty()) {
+        r.faults.push_back("not a level prefab");
+        return r;
+    }
+    const std::string abs = fs::absolute(path).lexically_normal().string();
+    std::string root = optIn.contentRoot;
+    if (root.empty()) {
+        const auto at = abs.rfind("/Assets/");
+        root = at == std::string::npos ? fs::path(abs).parent_path().string() : abs.substr(0, at);
+    }
+    std::map<std::string, Decoded> images;
+    auto sprite = [&](const json& node) {
+        Sprite s;
+        const json* img = FindImage(node);
+        if (!img || !img->contains("sprite") || !(*img)["sprite"].is_string()) return s;
+        std::string addr = (*img)["sprite"].get<std::string>(), region;
+        if (auto hash = addr.find('#'); hash != std::string::npos) {
+            region = addr.substr(hash + 1);
+            addr = addr.substr(0, hash);
+        }
+        if (std::string why; !PlainAddress(addr, why)) return s;
+        auto it = images.find(addr);
+        if (it == images.end()) it = images.emplace(addr, Decode(fs::path(root) / addr)).first;
+        if (!it->second.ok()) return s;
+        s.img = &it->second;
+        s.w = it->second.w;
+        s.h = it->second.h;
+        if (!region.empty()) {
+            char c1 = 0, c2 = 0, c3 = 0;
+            std::istringstream in(region);
+            in >> s.x >> c1 >> s.y >> c2 >> s.w >> c3 >> s.h;
+            if (!in || s.x < 0 || s.y < 0 || s.w <= 0 || s.h <= 0 || s.x + s.w > it->second.w || s.y + s.h > it->second.h) s.img = nullptr;
+        }
+        return s;
+    };
+    const json& pic = doc["root"]["children"][0];
+    const json picRect = pic.contains("rect") && pic["rect"].is_object() ? pic["rect"] : json::object();
+    const float W = Num(picRect, "size", 0, 0), H = Num(picRect, "size", 1, 0);
+    const Sprite picture = sprite(pic);
+    if (W <= 0 || H <= 0 || !picture.img) {
+        r.faults.push_back("picture has no size or does not decode");
+        return r;
+    }
+    const float fit = kScreenViewHeight / H;
+    auto placed = [&](const json& node) {
+        Placed p;
+        p.sprite = sprite(node);
+        const json rect = node.contains("rect") && node["rect"].is_object() ? node["rect"] : json::object();
+        p.w = Num(rect, "size", 0, 0);
+        p.h = Num(rect, "size", 1, 0);
+        p.cx = W / 2 + Num(rect, "pos", 0, 0);
+        p.cy = H / 2 - Num(rect, "pos", 1, 0);
+        p.rot = rect.contains("rot") && rect["rot"].is_number() ? rect["rot"].get<float>() : 0.0f;
+        return p;
+    };
+
+    // The scene description the generator leaves beside the picture.
+    json desc;
+    const fs::path descPath = fs::path(path).parent_path() / fs::path(path).stem() / "scene.json";
+    if (std::ifstream df(descPath, std::ios::binary); df) {
+        std::stringstream ds;
+        ds << df.rdbuf();
+        desc = json::parse(ds.str(), nullptr, false);
+        if (desc.is_discarded() || !desc.is_object()) desc = json();
+    }
+    if (desc.is_object()) {
+        r.kind = desc.value("kind", "");
+        r.place = desc.value("place", 0);
+        r.clutter = desc.value("clutter", 0);
+        if (desc.contains("bounds") && desc["bounds"].is_object()) {
+            const json& b = desc["bounds"];
+            r.minScreenPx = b.value("minScreenPx", 0.0f);
+            r.coveredShareMin = b.value("coveredShareMin", 0.0f);
+            r.coveredShareMax = b.value("coveredShareMax", 0.0f);
+            r.minClutterPerMpx = b.value("minClutterPerMpx", 0.0f);
+            r.maxClutterPerMpx = b.value("maxClutterPerMpx", 0.0f);
+        }
+    }
+    r.clutterPerMpx = float(r.clutter) / (W * H / 1e6f);
+
+    std::map<std::string, const json*> byName;
+    if (pic.contains("children") && pic["children"].is_array())
+        for (const json& n : pic["children"]) byName[NameOf(n)] = &n;
+    int coveredCount = 0;
+    for (const auto& [name, node] : byName) {
+        if (Split(name).back() != "prop") continue;
+        TargetReport t;
+        t.name = name;
+        const Placed item = placed(*node);
+        t.screenPx = std::min(item.w, item.h) * fit;
+        Placed mask;
+        const bool hasMask = byName.count(name + "_mask") > 0;
+        if (hasMask) mask = placed(*byName[name + "_mask"]);
+        // Walk the item's own pixels: covered share, and the colour that stays visible.
+        double total = 0, hidden = 0, vis[3] = {0, 0, 0}, visW = 0;
+        const int steps = 48;
+        for (int j = 0; j < steps; ++j)
+            for (int i = 0; i < steps; ++i) {
+                const float u = (i + 0.5f) / steps * item.w - item.w / 2, v = (j + 0.5f) / steps * item.h - item.h / 2;
+                const float a = item.rot * 3.14159265f / 180, c = std::cos(a), s = std::sin(a);
+                const float px = item.cx + c * u + s * v, py = item.cy - s * u + c * v;
+                float rgb[3];
+                const float ia = item.Sample(px, py, rgb);
+                if (ia <= 0) continue;
+                const float ma = hasMask ? mask.Sample(px, py, nullptr) : 0;
+                total += ia;
+                hidden += ia * ma;
+                const double wv = ia * (1 - ma);
+                for (int ch = 0; ch < 3; ++ch) vis[ch] += rgb[ch] * wv;
+                visW += wv;
+            }
+        t.covered = total > 0 ? float(hidden / total) : 0;
+        if (t.covered > 0.05f) ++coveredCount;
+        // The picture around the item: a band outside its bound, as wide as a third of it.
+        const float hx = item.HalfX(), hy = item.HalfY(), band = std::max(hx, hy) * 0.66f;
+        double ring[3] = {0, 0, 0};
+        int ringN = 0;
+        for (int y = int(item.cy - hy - band); y < int(item.cy + hy + band); y += 2)
+            for (int x = int(item.cx - hx - band); x < int(item.cx + hx + band); x += 2) {
+                if (x < 0 || y < 0 || x >= picture.img->w || y >= picture.img->h) continue;
+                if (std::fabs(x - item.cx) < hx && std::fabs(y - item.cy) < hy) continue;
+                const unsigned char* q = picture.img->At(x, y);
+                for (int ch = 0; ch < 3; ++ch) ring[ch] += q[ch] / 255.0;
+                ++ringN;
+            }
+        if (visW > 0 && ringN > 0) {
+            const float a[3] = {float(vis[0] / visW), float(vis[1] / visW), float(vis[2] / visW)};
+            const float b[3] = {float(ring[0] / ringN), float(ring[1] / ringN), float(ring[2] / ringN)};
+            t.contrast = DeltaE(a, b);
+        }
+        // What it rests on: the support the description names, checked against where the item is.
+        t.support = "nothing: no scene description";
+        if (desc.is_object() && desc.contains("rests") && desc["rests"].contains(name) && desc["rests"][name].is_number_integer() &&
+            desc.contains("supports") && desc["supports"].is_array()) {
+            const int si = desc["rests"][name].get<int>();
+            if (si >= 0 && si < int(desc["supports"].size())) {
+                const json& s = desc["supports"][size_t(si)];
+                const std::string kind = s.value("kind", "");
+                const float x0 = s.value("x0", 0.0f), x1 = s.value("x1", 0.0f), y0 = s.value("y0", 0.0f), y1 = s.value("y1", 0.0f);
+                const float top = item.cy - hy, bottom = item.cy + hy;
+                constexpr float tol = 12;
+                bool ok = false;
+                if (kind == "surface") ok = bottom >= y0 - tol && bottom <= y0 + tol && item.cx >= x0 && item.cx <= x1;
+                else if (kind == "ground") ok = bottom >= y0 - tol && bottom <= y1 + tol && item.cx >= x0 && item.cx <= x1;
+                else if (kind == "hook") ok = top >= y0 - 2 * tol && top <= y0 + tol && std::fabs(item.cx - x0) < hx;
+                t.supported = ok;
+                const std::string what = s.value("name", kind) + " (" + kind + ")";
+                t.support = ok ? what : "nothing: away from the " + what + " it is said to rest on";
+            } else {
+                t.support = "nothing: names a support that does not exist";
+            }
+        } else if (desc.is_object()) {
+            t.support = "nothing: the description names no support for it";
+        }
+        if (t.screenPx < kMinTargetScreenPx)
+            r.faults.push_back(name + " is " + Fixed(t.screenPx, 1) + " px on screen, less than " + Fixed(kMinTargetScreenPx, 0));
+        if (t.covered > kMaxCovered) r.faults.push_back(name + " is " + Fixed(t.covered * 100, 0) + "% covered, more than " + Fixed(kMaxCovered * 100, 0) + "%");
+        if (!t.supported) r.faults.push_back(name + " floats: rests on " + t.support);
+        r.targets.push_back(std::move(t));
+    }
+    if (r.targets.empty()) r.faults.push_back("level has no targets");
+    r.coveredShare = r.targets.empty() ? 0 : float(coveredCount) / float(r.targets.size());
+
+    // Edge density: neighbouring pixels that differ clearly in brightness.
+    long edges = 0, samples = 0;
+    for (int y = 1; y < picture.img->h - 1; y += 2)
+        for (int x = 1; x < picture.img->w - 1; x += 2) {
+            auto lum = [&](int xx, int yy) {
+                const unsigned char* q = picture.img->At(xx, yy);
+                return (0.3f * q[0] + 0.59f * q[1] + 0.11f * q[2]) / 255.0f;
+            };
+            const float g = std::fabs(lum(x + 1, y) - lum(x - 1, y)) + std::fabs(lum(x, y + 1) - lum(x, y - 1));
+            if (g > 0.12f) ++edges;
+            ++samples;
+        }
+    r.edgeDensity = samples ? float(edges) / float(samples) : 0;
+
+    if (r.minScreenPx > 0)
+        for (const auto& t : r.targets)
+            if (t.screenPx < r.minScreenPx) r.faults.push_back(t.name + " is smaller than this place on the curve allows");
+    if (r.coveredShareMax > 0 && (r.coveredShare < r.coveredShareMin - 1e-4f || r.coveredShare > r.coveredShareMax + 1e-4f))
+        r.faults.push_back("covered share " + Fixed(r.coveredShare, 2) + " is outside this place's " + Fixed(r.coveredShareMin, 2) + " to " +
+                           Fixed(r.coveredShareMax, 2));
+    if (r.maxClutterPerMpx > 0 && (r.clutterPerMpx < r.minClutterPerMpx || r.clutterPerMpx > r.maxClutterPerMpx))
+        r.faults.push_back("clutter " + Fixed(r.clutterPerMpx, 1) + " per Mpx is outside this place's " + Fixed(r.minClutterPerMpx, 1) + " to " +
+                           Fixed(r.maxClutterPerMpx, 1));
+    return r;
+}
+
+std::string FormatReport(const std::string& path, const LevelReport& r) {
+    std::string out = path + ": " + (r.kind.empty() ? std::string("no scene description") : r.kind + ", place " + std::to_string(r.place)) +
+                      "; clutter " + std::to_string(r.clutter) + " objects (" + Fixed(r.clutterPerMpx, 1) + " per Mpx), edges " +
+                      Fixed(r.edgeDensity * 100, 1) + "% of pixels; " + std::to_string(r.targets.size()) + " targets, " +
+                      Fixed(r.coveredShare * 100, 0) + "% partly covered\n";
+    for (const auto& t : r.targets) {
+        char line[512];
+        std::snprintf(line, sizeof line, "  %-24s %6.1f px  covered %3.0f%%  contrast %5.1f  rests on %s\n", t.name.c_str(), double(t.screenPx),
+                      double(t.covered * 100), double(t.contrast), t.support.c_str());
+        out += line;
+    }
+    for (const auto& f : r.faults) out += "  FAULT " + f + "\n";
+    return out;
+}
 
 std::vector<std::string> CheckLevelText(const std::string& text, int psb, const Options& opt) {
     json doc = json::parse(text, nullptr, false);

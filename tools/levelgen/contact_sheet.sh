@@ -19,8 +19,17 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
 mapfile -t levels < <(ls "$previews"/level_*.jpg | sort -V)
-montage "${levels[@]}" -resize 600x400 -geometry 600x400+6+6 -tile 5x -background '#2b2d42' \
-  -font "$font" -fill white -pointsize 20 -set label '%t' "$tmp/levels.png"
+# Each level labelled with its number and, from its scene description, its scene kind.
+labelled=()
+for f in "${levels[@]}"; do
+  n=$(basename "$f" .jpg)
+  n=${n#level_}
+  desc=$build/content/Assets/Prefabs/Levels/CleanUp/level_cleanup_$n/scene.json
+  kind=$( [ -f "$desc" ] && sed -n 's/^ *"kind": "\(.*\)",*$/\1/p' "$desc" | head -1 || true)
+  labelled+=(-label "level $n${kind:+ - $kind}" "$f")
+done
+montage "${labelled[@]}" -resize 600x400 -geometry 600x400+6+6 -tile 5x -background '#2b2d42' \
+  -font "$font" -fill white -pointsize 20 "$tmp/levels.png"
 parts=("$tmp/levels.png")
 if [ -d "$ui" ]; then
   mapfile -t sprites < <(find "$ui" -name '*.png' | sort)

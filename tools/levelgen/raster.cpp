@@ -185,6 +185,17 @@ bool Canvas::WriteJpeg(const std::string& path, int quality) const {
     return stbi_write_jpg(path.c_str(), w_, h_, 3, rgb.data(), quality) != 0;
 }
 
+void Canvas::Composite(const Canvas& src, int dx, int dy) {
+    for (int y = std::max(0, -dy); y < src.h_ && y + dy < h_; ++y)
+        for (int x = std::max(0, -dx); x < src.w_ && x + dx < w_; ++x) {
+            const float* s = &src.px_[(size_t(y) * src.w_ + x) * 4];
+            if (s[3] <= 0) continue;
+            float* d = &px_[(size_t(y + dy) * w_ + x + dx) * 4];
+            const float k = 1 - s[3];
+            for (int ch = 0; ch < 4; ++ch) d[ch] = s[ch] + d[ch] * k;
+        }
+}
+
 void Canvas::Paste(const Canvas& src, int dx, int dy) {
     for (int y = 0; y < src.h_; ++y) {
         if (y + dy < 0 || y + dy >= h_) continue;

@@ -67,6 +67,9 @@ public:
     bool WritePng(const std::string& path) const;
     bool WriteJpeg(const std::string& path, int quality) const;
 
+    // Draws src (premultiplied) over this canvas with its top-left corner at (dx, dy), unscaled.
+    void Composite(const Canvas& src, int dx, int dy);
+
     // Copies a sub-rectangle from src at (dx, dy) without blending.
     void Paste(const Canvas& src, int dx, int dy);
 
@@ -101,7 +104,8 @@ inline float SdRoundRect(float x, float y, float cx, float cy, float hw, float h
     r = std::min(r, std::min(hw, hh));
     const float qx = std::fabs(px) - hw + r, qy = std::fabs(py) - hh + r;
     const float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
-    return std::hypot(ox, oy) + std::min(std::max(qx, qy), 0.0f) - r;
+    const float outside = ox > 0 || oy > 0 ? std::sqrt(ox * ox + oy * oy) : 0.0f;  // sqrt: hypot is slow here
+    return outside + std::min(std::max(qx, qy), 0.0f) - r;
 }
 inline float SdCapsule(float x, float y, float ax, float ay, float bx, float by, float r) {
     const float pax = x - ax, pay = y - ay, bax = bx - ax, bay = by - ay;

@@ -13,6 +13,33 @@ namespace sk::sdl {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Headroom: the mixer sums music and effects at kMixGain of their level, so that
+// several sounds at once stay below full scale where it clamps; the limiter on the
+// mixed output brings the level back up by kMakeup and holds every peak under
+// kCeiling, easing back over about a tenth of a second after a loud moment.
+constexpr float kMixGain = 0.4f;
+constexpr float kMakeup = 2.0f;
+constexpr float kCeiling = 0.89f;  // -1 dBFS
+constexpr float kRelease = 0.0002f;
+
+}  // namespace
+
+void Audio::Limit(void* self, uint8_t* stream, int len) {
+    float& gain = static_cast<Audio*>(self)->limiterGain_;
+    auto* s = reinterpret_cast<int16_t*>(stream);
+    const int frames = len / int(sizeof(int16_t) * 2);
+    for (int f = 0; f < frames; ++f) {
+        const float l = s[f * 2] / 32768.0f * kMakeup, r = s[f * 2 + 1] / 32768.0f * kMakeup;
+        const float peak = std::max(std::fabs(l), std::fabs(r));
+        const float want = peak > kCeiling ? kCeiling / peak : 1.0f;
+        gain = std::min(want, gain + (1.0f - gain) * kRelease);
+        s[f * 2] = static_cast<int16_t>(std::lround(l * gain * 32767.0f));
+        s[f * 2 + 1] = static_cast<int16_t>(std::lround(r * gain * 32767.0f));
+    }
+}
+
 Audio::Audio(std::string contentRoot) : root_(std::move(contentRoot)) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         LogError(std::string("audio: no audio device, playing silence: ") + SDL_GetError());
@@ -24,6 +51,14 @@ Audio::Audio(std::string contentRoot) : root_(std::move(contentRoot)) {
         LogError(std::string("audio: no audio device, playing silence: ") + Mix_GetError());
         return;
     }
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    if (Mix_QuerySpec(&rate, &format, &channels) && format == AUDIO_S16SYS && channels == 2) {
+        Mix_SetPostMix(&Audio::Limit, this);
+        const int level = static_cast<int>(std::lround(kMixGain * MIX_MAX_VOLUME));
+        Mix_MasterVolume(level);  // every effect channel
+        Mix_VolumeMusic(level);
+    }
     open_ = true;
     Mix_AllocateChannels(kChannels);
     started_.assign(kChannels, 0);
@@ -31,6 +66,7 @@ Audio::Audio(std::string contentRoot) : root_(std::move(contentRoot)) {
 
 Audio::~Audio() {
     if (open_) {
+        Mix_SetPostMix(nullptr, nullptr);
         Mix_HaltChannel(-1);
         Mix_HaltMusic();
     }

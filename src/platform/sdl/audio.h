@@ -6,6 +6,7 @@
 // music at Audio/Music/{name}.ogg (or .wav); a name with an extension or a folder is used
 // as given. Each file is decoded once and kept. With no audio device, or a clip that is
 // missing or will not decode, the call is silent and says why once on the console.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -41,7 +42,11 @@ private:
     Mix_Chunk* Effect(std::string_view clip);
     _Mix_Music* Music(std::string_view clip);
 
+    // Post-mix limiter on the device's 16-bit stereo stream (see audio.cpp).
+    static void Limit(void* self, uint8_t* stream, int len);
+
     std::string root_;
+    float limiterGain_ = 1;   // the limiter's current gain, touched only on the audio thread
     bool open_ = false;
     bool audioStarted_ = false;
     std::map<std::string, ChunkPtr, std::less<>> effects_;  // null: failed, said once

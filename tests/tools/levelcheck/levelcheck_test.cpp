@@ -1,10 +1,12 @@
 // The validator on a sound level and on small broken variants of it, each
 // written to a temporary content root with real (tiny) images.
 #include "levelcheck.h"
+#include "support/png.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -161,3 +163,94 @@ TEST_F(LevelCheck, AComponentTypeThatIsNotTextIsAFaultNotACrash) {
     EXPECT_NO_THROW(faults = Check(l));
     EXPECT_FALSE(faults.empty());
 }
+
+namespace {
+
+// The report on the sound level: every item sits on a shelf of its own in the
+// scene description, drawn with an opaque image.
+class LevelReport : public LevelCheck {
+protected:
+    void SetUp() override {
+        LevelCheck::SetUp();
+        std::ofstream(root / "solid.png", std::ios::binary) << sk::test::EncodePng(4, 4, 0x808080FF);
+        level = GoodLevel();
+        for (auto& k : Kids(level)) k["components"][0]["sprite"] = "solid.png";
+        level["root"]["children"][0]["components"][0]["sprite"] = "solid.png";
+        desc = {{"kind", "test"}, {"place", 1}, {"clutter", 20}, {"supports", json::array()}, {"rests", json::object()}};
+        for (const auto& k : Kids(level)) {
+            const std::string name = k["name"];
+            if (name.size() < 5 || name.substr(name.size() - 5) != "_prop") continue;
+            const float cx = 1200 + float(k["rect"]["pos"][0]), bottom = 960 - float(k["rect"]["pos"][1]) + 40;
+            desc["rests"][name] = desc["supports"].size();
+            desc["supports"].push_back({{"kind", "surface"}, {"name", "shelf"}, {"x0", cx - 60}, {"x1", cx + 60}, {"y0", bottom}, {"y1", bottom}});
+        }
+    }
+    levelcheck::LevelReport Report(const json& lvl, const json& d) {
+        const fs::path p = root / "Assets/Prefabs/Levels/CleanUp/level_cleanup_1.prefab";
+        std::ofstream(p) << lvl.dump();
+        fs::create_directories(root / "Assets/Prefabs/Levels/CleanUp/level_cleanup_1");
+        const fs::path dp = root / "Assets/Prefabs/Levels/CleanUp/level_cleanup_1/scene.json";
+        if (d.is_null()) fs::remove(dp);
+        else std::ofstream(dp) << d.dump();
+        return levelcheck::ReportLevelFile(p.string());
+    }
+    json level, desc;
+};
+
+TEST_F(LevelReport, ASoundLevelIsMeasuredWithoutFaults) {
+    const auto r = Report(level, desc);
+    EXPECT_EQ(r.faults, std::vector<std::string>{});
+    ASSERT_EQ(r.targets.size(), 9u);
+    for (const auto& t : r.targets) {
+        EXPECT_TRUE(t.supported) << t.name << ": " << t.support;
+        EXPECT_NEAR(t.screenPx, 80 * levelcheck::kScreenViewHeight / 1920, 0.01f);
+        EXPECT_EQ(t.covered, 0);
+    }
+    EXPECT_EQ(r.kind, "test");
+    EXPECT_NEAR(r.clutterPerMpx, 20 / (2400 * 1920 / 1e6f), 0.01f);
+}
+
+TEST_F(LevelReport, EachUnfairTargetOrCurveMissIsAFault) {
+    struct Case {
+        const char* what;
+        std::function<void(json& lvl, json& desc)> edit;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"lifted off its shelf", [](json& l, json&) { Kids(l)[0]["rect"]["pos"][1] = float(Kids(l)[0]["rect"]["pos"][1]) + 100; }, "cleanup_1_1_1_prop floats"},
+        {"hung beside its hook", [](json&, json& d) { d["supports"][0]["kind"] = "hook"; d["supports"][0]["y0"] = 100; }, "floats"},
+        {"resting on a support that is not there", [](json&, json& d) { d["rests"]["cleanup_1_1_1_prop"] = 99; }, "does not exist"},
+        {"no scene description", [](json&, json& d) { d = nullptr; }, "no scene description"},
+        {"too small on screen", [](json& l, json&) { Kids(l)[0]["rect"]["size"] = {50, 80}; }, "px on screen, less than 40"},
+        {"hidden under a mask", [](json& l, json&) {
+             json mask = Kids(l)[0];
+             mask["name"] = "cleanup_1_1_1_prop_mask";
+             Kids(l).push_back(mask);
+         }, "100% covered"},
+        {"fewer covered than its place asks", [](json&, json& d) { d["bounds"] = {{"coveredShareMin", 0.3}, {"coveredShareMax", 0.6}}; }, "covered share 0.00"},
+        {"sparser than its place asks", [](json&, json& d) { d["bounds"] = {{"minClutterPerMpx", 10}, {"maxClutterPerMpx", 20}}; }, "clutter 4.3 per Mpx"},
+    };
+    for (const Case& c : cases) {
+        json l = level, d = desc;
+        c.edit(l, d);
+        const auto r = Report(l, d);
+        const std::string all = ::testing::PrintToString(r.faults);
+        EXPECT_NE(all.find(c.expected), std::string::npos) << c.what << ": " << all;
+    }
+}
+
+TEST_F(LevelReport, HalfAMaskOverAnItemCountsHalfCovered) {
+    json mask = Kids(level)[0];
+    mask["name"] = "cleanup_1_1_1_prop_mask";
+    mask["rect"]["size"] = {40, 80};
+    mask["rect"]["pos"][0] = float(mask["rect"]["pos"][0]) + 20;  // over the right half
+    Kids(level).push_back(mask);
+    const auto r = Report(level, desc);
+    ASSERT_FALSE(r.targets.empty());
+    const auto it = std::find_if(r.targets.begin(), r.targets.end(), [](const auto& t) { return t.name == "cleanup_1_1_1_prop"; });
+    ASSERT_NE(it, r.targets.end());
+    EXPECT_NEAR(it->covered, 0.5f, 0.03f);
+    EXPECT_NEAR(r.coveredShare, 1.0f / 9, 1e-4f);
+}
+
+}  // namespace
