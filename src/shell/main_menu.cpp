@@ -106,6 +106,11 @@ void MainMenu::OnEnable() {
     if (started_ && !isLoopAnim) PlayIdle();
 }
 
+void MainMenu::RefreshLanguage() {
+    Localization::Translate(node());
+    ReFresh();
+}
+
 void MainMenu::ReFresh() {
     unlockedLevel = DataManager::GetUnlockedLevel(0);
     if (sk::Text* t = lbLevel.get()) t->text = Localization::GetString("level", unlockedLevel);
