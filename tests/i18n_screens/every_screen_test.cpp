@@ -198,6 +198,7 @@ TEST(LanguageScreens, EveryScreenAndDialogFitsInEveryLanguageWithTheBannerShowin
             ui->dialogContact->content->EndEdit();
             ui->dialogContact->node()->SetActive(false);
             ui->settings->Hide();  // parked off the view, still active, as in the game
+            ui->translate->Show();  // a level load that fails, as the level controller does it
             ui->translate->ShowNoNetWork();
             shoot("no_connection", ui->translate->node());
             ui->translate->OnOkPressed();
