@@ -29,6 +29,7 @@
 #include "platform/sdl/offscreen_renderer.h"
 #include "platform/sdl/text_renderer.h"
 #include "platform/sim/banner_strip.h"
+#include "rewards/dialog_box_open.h"
 #include "rewards/dialog_win.h"
 #include "rewards/small_box.h"
 #include "shell/dialog_exit.h"
@@ -234,6 +235,13 @@ TEST(LanguageScreens, EveryScreenAndDialogFitsInEveryLanguageWithTheBannerShowin
                 shot->SetPosition(level->position());
                 ui->ShowDialogWin(shot);
                 shoot("win", ui->dialogWin->node());
+                ui->dialogBoxOpen->Show(30, "box");
+                shoot("box_open", ui->dialogBoxOpen->node());
+                ui->dialogBoxOpen->node()->SetActive(false);
+                ui->dialogWin->node()->SetActive(false);
+                ui->levelCleared->SetActive(true);
+                shoot("level_cleared", ui->levelCleared.get());
+                ui->levelCleared->SetActive(false);
             }
             ui->BackHome();
             g.Step(5);
