@@ -30,6 +30,7 @@
 #include "platform/sdl/offscreen_renderer.h"
 #include "platform/sdl/text_renderer.h"
 #include "platform/sdl/window.h"
+#include "platform/sim/banner_strip.h"
 #include "platform/sim/simulation.h"
 #include "platform/sim/window_ad_presenter.h"
 #include "platform/scene/graphics.h"
@@ -147,6 +148,9 @@ int RunHeadless(const Options& o, AppServices& svc, sdl::TextRenderer& text, con
         }
         sink.emplace(&SetTextureSink, &offscreen->renderer());
     }
+    // The banner is drawn as in the window, and keeps its room free at the bottom.
+    Node* adCanvas = sim::AddAdsCanvas(engine.scenes.persistent()->root());
+    if (sim::HeadlessAdPresenter* presenter = svc.sdk->OwnedPresenter()) presenter->DrawBannerOn(*adCanvas);
     Boot(engine, svc);
     if (hooks.booted) hooks.booted(engine);
     HeadlessFrontEnd front(engine);
@@ -254,9 +258,8 @@ int RunProgram(const Options& opts, const RunHooks& hooks) {
         ScopedHook<ITextureSink> sink(&SetTextureSink, &win->renderer());
         Engine engine;
         engine.SetScreenSize(win->viewSize());
-        // Full-screen test ads draw on their own canvas above every scene.
-        Node* adCanvas = engine.scenes.persistent()->root().CreateChild("AdCanvas");
-        adCanvas->AddComponent<Canvas>()->sortingOrder = 1000;
+        // Full-screen test ads and the banner draw on their own canvas above every scene.
+        Node* adCanvas = sim::AddAdsCanvas(engine.scenes.persistent()->root());
         auto presenter = std::make_unique<sim::WindowAdPresenter>(*adCanvas);
         std::unique_ptr<IAudio> audio = std::make_unique<sdl::Audio>(DefaultContentRootFor(opts).string());
         if (!svc.OpenRest(opts, std::move(audio), presenter.get(), error)) {

@@ -115,6 +115,9 @@ LanguageCode DataManager::DefaultLanguageFor(const std::string& isoCode) {
     if (primary == "de") return LanguageCode::German;
     if (primary == "fr") return LanguageCode::French;
     if (primary == "ko") return LanguageCode::Korean;
+    // Arabic and Russian have tables and places in the language list like the others.
+    if (primary == "ar") return LanguageCode::Arabic;
+    if (primary == "ru") return LanguageCode::Russian;
     return LanguageCode::English;
 }
 

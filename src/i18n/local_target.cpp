@@ -20,7 +20,7 @@ sk::Text* LocalTarget::ResolvePath(const std::string& path) {
 }
 
 void LocalTarget::Flush() {
-    const std::string text = Localization::GetString(keyCode);
+    const std::string text = Localization::GetStringForInput(keyCode);
     if (!textTarget) {
         if (!textTargetPath.empty()) textTarget = ResolvePath(textTargetPath);
         else if (node()) textTarget = node()->GetComponent<sk::Text>();

@@ -12,6 +12,9 @@
 #include "platform/core/log.h"
 #include "platform/scene/node.h"
 #include "platform/core/json_limits.h"
+#include "platform/registry/services.h"
+#include "platform/scene/text_metrics.h"
+#include "platform/services/device.h"
 
 namespace {
 
@@ -113,6 +116,16 @@ std::string Localization::GetStringEn(std::string_view keyCode) {
     return Find(St().language_en, keyCode);
 }
 
+std::string Localization::GetStringForInput(std::string_view keyCode) {
+    EnsureLoaded();
+    const sk::IDevice* device = sk::Svc().device;
+    if (device && device->DeviceKind() == "Desktop") {
+        const std::string variant = std::string(keyCode) + "_desktop";
+        if (St().language.map.count(variant)) return Find(St().language, variant);
+    }
+    return Find(St().language, keyCode);
+}
+
 std::string Localization::GetString(std::string_view keyCode, long long number) {
     return ReplaceNumber(GetString(keyCode), number);
 }
@@ -122,8 +135,11 @@ void Localization::Load(int selectedLanguage) {
     std::optional<Language> english = ReadTable(static_cast<int>(LanguageCode::English));
     if (selectedLanguage == static_cast<int>(LanguageCode::English)) {
         if (english) s.language = *english;
+        sk::SetTextLanguage(IsoCodeOf(selectedLanguage));
     } else if (std::optional<Language> chosen = ReadTable(selectedLanguage)) {
         s.language = std::move(*chosen);
+        // Labels are drawn in the faces and the direction of the table they show.
+        sk::SetTextLanguage(IsoCodeOf(selectedLanguage));
     }
     if (english) s.language_en = std::move(*english);
 }
@@ -143,6 +159,7 @@ void Localization::Reset() {
     s.language_en = {};
     s.loadLanguage = 0;
     s.loaded = false;
+    sk::SetTextLanguage("en");
 }
 
 std::optional<Language> Localization::ParseLanguage(std::string_view text, std::string& error) {

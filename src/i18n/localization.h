@@ -39,6 +39,10 @@ public:
     [[nodiscard]] static std::string GetString(std::string_view keyCode);
     // The same lookup in the English table, after the same reload rule.
     [[nodiscard]] static std::string GetStringEn(std::string_view keyCode);
+    // The text of a screen label: where the player uses a mouse (a desktop device) and the
+    // table holds keyCode + "_desktop" (a text that names the wheel and the drag instead of
+    // fingers), that text; otherwise GetString(keyCode).
+    [[nodiscard]] static std::string GetStringForInput(std::string_view keyCode);
     // GetString with every "xxxx" replaced by number in decimal.
     [[nodiscard]] static std::string GetString(std::string_view keyCode, long long number);
 

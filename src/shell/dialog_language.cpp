@@ -25,6 +25,8 @@ void LanguageItem::SetLanguage(int code) {
     languageCode = code;
     std::string_view name = LanguageDisplayName(code);
     if (sk::Text* t = lbLanguage.get(); t && !name.empty()) t->text = std::string(name);
+    // Each language's name is written in that language: its own face and direction.
+    if (sk::Text* t = lbLanguage.get(); t && IsLanguageCode(code)) t->language = IsoCodeOf(code);
 }
 
 void LanguageItem::SetSelected(bool selected) {

@@ -104,6 +104,11 @@ void MainMenu::OnEnable() {
     if (started_ && !isLoopAnim) PlayIdle();
 }
 
+void MainMenu::RefreshLanguage() {
+    Localization::Translate(node());
+    ReFresh();
+}
+
 namespace {
 // The levels of theme 0 in the catalogue; 0 while it is not known.
 int CatalogueLevels() {

@@ -39,8 +39,9 @@ public:
     void OnJumpPressed();
     // Plays an animator state from its beginning ("in": the entry animation).
     void PlayAnim(const std::string& animName) override;
-    // The level label takes a new language at the next ReFresh().
-    void RefreshLanguage() {}
+    // Re-labels the screen at once: its texts (the Play label among them) and the level
+    // label, so a language picked from the settings screen shows on the home screen at once.
+    void RefreshLanguage();
     // Whether the home screen is shown (its object's own flag).
     [[nodiscard]] bool activeSelf() const { return node()->activeSelf(); }
 

@@ -103,8 +103,8 @@ TEST_F(DataManagerTest, DefaultLanguageFromTheDeviceLanguage) {
         {"en", LanguageCode::English},    {"zh", LanguageCode::Chinese},  {"zh-Hans", LanguageCode::Chinese},
         {"zh_TW", LanguageCode::Chinese}, {"ja", LanguageCode::Japanese}, {"pt", LanguageCode::Portuguese},
         {"pt-BR", LanguageCode::Portuguese}, {"es", LanguageCode::Spanish}, {"de", LanguageCode::German},
-        {"FR", LanguageCode::French},     {"ko", LanguageCode::Korean},   {"ar", LanguageCode::English},
-        {"ru", LanguageCode::English},    {"it", LanguageCode::English},  {"", LanguageCode::English}};
+        {"FR", LanguageCode::French},     {"ko", LanguageCode::Korean},   {"ar", LanguageCode::Arabic},
+        {"ru", LanguageCode::Russian},    {"it", LanguageCode::English},  {"", LanguageCode::English}};
     for (const auto& [iso, expected] : cases) {
         device.language = iso;
         EXPECT_EQ(DataManager::GetDefaultLanguage(), static_cast<int>(expected)) << "'" << iso << "'";

@@ -225,8 +225,12 @@ void Game::Boot(bool tutorialFinished, std::function<void(Game&)> beforeBoot, bo
     engine.scenes.LoadScene("LoadScene", sk::LoadSceneMode::Single, [&](sk::Scene* s, const std::string&) { booted = s != nullptr; });
     if (!PumpUntil([&] { return booted; })) throw std::runtime_error("the boot scene did not load");
     Step();  // ConfigManager starts: the catalogue, then the main scene
-    if (!PumpUntil([&] { return GameManager::Instance() != nullptr; }))
-        throw std::runtime_error("the main scene did not load");
+    if (!PumpUntil([&] { return GameManager::Instance() != nullptr; })) {
+        // The destructor does not run after a throw here: the log goes with the exception.
+        std::string why = "the main scene did not load; the game's last log lines:";
+        for (size_t i = log.size() > 30 ? log.size() - 30 : 0; i < log.size(); ++i) why += "\n" + log[i];
+        throw std::runtime_error(why);
+    }
     Step();
 }
 

@@ -143,3 +143,27 @@ TEST_F(TextTargetTest, CloneRelabelsItsOwnLabelsNotTheTemplates) {
     EXPECT_EQ(TextOf(original, "Title"), "Settings");
     EXPECT_EQ(TextOf(original, "Panel/Body/Rich"), "Sound");
 }
+
+// Where the player uses a mouse a label takes its key's "_desktop" text when the table has
+// one (the tutorial names the wheel, not two fingers); elsewhere, or without one, the key's.
+TEST_F(TextTargetTest, DesktopDevicesTakeTheDesktopTextWhereTheTableHasOne) {
+    tables = {{"English", R"({"map": {"zoom": "Pinch with two fingers", "zoom_desktop": "Turn the mouse wheel",
+                                      "tap": "Tap"}})"}};
+    Localization::Reset();
+    struct Case {
+        const char* kind;
+        const char* key;
+        const char* expected;
+    };
+    const Case cases[] = {{"Desktop", "zoom", "Turn the mouse wheel"}, {"Handheld", "zoom", "Pinch with two fingers"},
+                          {"Desktop", "tap", "Tap"}};
+    for (const Case& c : cases) {
+        device.deviceKind = c.kind;
+        sk::Node* n = Label(&scene->root(), std::string("L_") + c.kind + c.key, c.key);
+        n->GetComponent<LocalTarget>()->Flush();
+        EXPECT_EQ(n->GetComponent<sk::Text>()->text, c.expected) << c.kind << " " << c.key;
+    }
+    // The lookup by key the game's code uses is unchanged.
+    device.deviceKind = "Desktop";
+    EXPECT_EQ(Localization::GetString("zoom"), "Pinch with two fingers");
+}

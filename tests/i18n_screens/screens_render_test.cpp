@@ -1,7 +1,7 @@
 // Every language drawn from the built content: the home screen, the settings screen, the
-// language list, the no-network notice and the tutorial's first panel. No label of the
-// language list, the notice or the tutorial may lack a glyph or run past its room, and the
-// tutorial shades all but its hole; the pictures of every screen go to <build>/i18n_shots/.
+// language list and the no-network notice. No label of the language list or the notice may
+// lack a glyph or run past its room (the width its FixTextWidth allows); the pictures go to
+// <build>/i18n_shots/. The tutorial and every other screen: every_screen_test.cpp.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -64,7 +64,7 @@ std::string Faults(sk::Node* root, sk::sdl::TextRenderer& text) {
 
 }  // namespace
 
-TEST(LanguageScreens, EveryLanguageFitsTheLanguageListTheNoticeAndTheTutorial) {
+TEST(LanguageScreens, EveryLanguageFitsTheLanguageListAndTheNotice) {
     const fs::path built = fs::path(SK_BINARY_DIR) / "content";
     if (!fs::exists(built / "Scenes/GameScene.scene")) GTEST_SKIP() << "content not built";
     sk::sdl::TextRenderer text(built.string());
@@ -111,41 +111,6 @@ TEST(LanguageScreens, EveryLanguageFitsTheLanguageListTheNoticeAndTheTutorial) {
             shoot(g, "notice_" + code, ui->translate->node(), true);
             ui->translate->OnOkPressed();
             g.Step();
-        }
-    }
-    Localization::Reset();
-    {
-        Game g(false, [](Game& game) { ASSERT_TRUE(coretest::PreloadTutorial(game)); }, built);
-        g.Step(10);
-        ASSERT_TRUE(g.PumpUntil([&] { return GameManager::Instance()->tutorial.get() != nullptr; }));
-        g.Step(10);
-        Tutorial* t = GameManager::Instance()->tutorial.get();
-        ASSERT_NE(t, nullptr);
-        for (int lang = 0; lang < 10; ++lang) {
-            const std::string code = codes[lang];
-            DataManager::SetSelectedLanguage(lang);
-            t->ShowStep(1);
-            shoot(g, "tutorial_" + code, t->node(), false);
-            {
-                // Beside the item the picture shows through the hole unchanged; 300 above it
-                // the shade darkens it to well under half.
-                const sk::Vec3 h = t->hole->position();
-                const int x = static_cast<int>(h.x), y = static_cast<int>(1920 - h.y);
-                const sk::Color lit = off->PixelAt(x + 100, y), shaded = off->PixelAt(x, y - 300);
-                t->steps[0]->SetActive(false);
-                sk::DrawList bare;
-                g.engine.BuildDrawList(bare);
-                EXPECT_TRUE(off->RenderToPng(bare, (dir / "tutorial_bare.png").string()));
-                const sk::Color litBare = off->PixelAt(x + 100, y), shadedBare = off->PixelAt(x, y - 300);
-                EXPECT_NEAR(lit.r + lit.g + lit.b, litBare.r + litBare.g + litBare.b, 0.05f) << code;
-                EXPECT_LT(shaded.r + shaded.g + shaded.b, 0.5f * (shadedBare.r + shadedBare.g + shadedBare.b)) << code;
-            }
-            // Every panel must fit, shown or not: all of them up with their texts applied.
-            for (auto& step : t->steps) step->SetActive(true);
-            t->step3_1->SetActive(true);
-            Localization::Translate(t->node());
-            g.Step(30);
-            EXPECT_EQ(Faults(t->node(), text), "") << code;
         }
     }
     Localization::Reset();

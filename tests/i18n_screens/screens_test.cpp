@@ -157,6 +157,7 @@ TEST_F(Screens, LanguageListOffersEveryLanguageAndKeepsTheSceneNamesOfArabicAndR
         ASSERT_NE(item, nullptr) << i;
         EXPECT_EQ(item->languageCode, static_cast<int>(i));
         EXPECT_EQ(item->lbLanguage->text, names[i]) << i;
+        EXPECT_EQ(item->lbLanguage->language, IsoCodeOf(static_cast<int>(i))) << i;  // drawn in its own face
         EXPECT_EQ(item->selectImage->activeSelf(), i == 0) << i;
     }
     EXPECT_EQ(game->SceneNode("Canvas/DialogLanguage/Content/lbTitle")->GetComponent<sk::Text>()->text, "Language");

@@ -1,12 +1,16 @@
 // Win dialog: the star box's counters per win, its clips, Play's label and target, sparkles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/game_manager.h"
 #include "core/hud/pool_manager.h"
 #include "data/data_manager.h"
 #include "core/hud/pool_manager.h"
 #include "data/star_box.h"
 #include "platform/scene/animator.h"
+#include "platform/scene/draw_list.h"
+#include "platform/scene/graphics.h"
 #include "rewards/box_progress.h"
 #include "rewards/dialog_win.h"
 #include "rewards_fixture.h"
@@ -180,4 +184,39 @@ TEST(DialogWin, WinningLevelFiveInPlayOffersAndLoadsLevelSix) {
     g.Step(5);
     EXPECT_EQ(g.gm().currentLevel, 6);
     EXPECT_EQ(g.gm().gameState, GameState::GAME_PLAY);
+}
+
+// The level picture shows inside its frame and nowhere else: once it has settled, the clip it
+// is drawn with is the frame's own box on screen.
+TEST(DialogWin, ThePictureIsClippedToItsFrame) {
+    Game g(true, FillFromBuiltContent);
+    ASSERT_TRUE(g.Load(2));
+    sk::Node* shot = MakeShot(g);
+    shot->child(0)->AddComponent<sk::Image>();  // the picture itself
+    UIManager::Instance()->ShowDialogWin(shot);
+    g.Step(12);  // the glide (0.5 s) and the bounce (0.25 s) are over
+    sk::Node* content = shot->child(0);
+    sk::Node* frame = nullptr;
+    for (const auto& c : content->children())
+        if (c->activeSelf() && c->GetComponent<sk::Image>()) frame = c.get();
+    ASSERT_NE(frame, nullptr);
+    const sk::Rect r = frame->rect();
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (sk::Vec2 p : {sk::Vec2{r.x, r.y}, sk::Vec2{r.xMax(), r.yMax()}}) {
+        const sk::Vec2 w = frame->TransformPoint(p);
+        x0 = std::min(x0, w.x), y0 = std::min(y0, w.y), x1 = std::max(x1, w.x), y1 = std::max(y1, w.y);
+    }
+    sk::DrawList list;
+    g.engine.BuildDrawList(list);
+    int pictures = 0;
+    for (const sk::DrawItem& item : list.items) {
+        if (item.node != content) continue;
+        ++pictures;
+        ASSERT_TRUE(item.clipped);
+        EXPECT_NEAR(item.clip.xMin(), x0, 1.0f);
+        EXPECT_NEAR(item.clip.xMax(), x1, 1.0f);
+        EXPECT_NEAR(item.clip.yMin(), y0, 1.0f);
+        EXPECT_NEAR(item.clip.yMax(), y1, 1.0f);
+    }
+    EXPECT_EQ(pictures, 1);
 }

@@ -1,6 +1,8 @@
 // Stage reward dialog: which buttons show and when, what a claim pays, that it pays once.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/game_manager.h"
 #include "core/hud/game_menu.h"
 #include "data/data_manager.h"
@@ -10,11 +12,21 @@
 using coretest::Game;
 using namespace rewardtest;
 
+namespace {
+sk::Vec2 Centre(const sk::Ref<sk::Button>& b) {
+    const sk::Vec3 p = b->node()->position();
+    return {p.x, p.y};
+}
+}  // namespace
+
 TEST(SmallBox, ButtonsRevealPerLevelAndStage) {
     struct Case {
         int level, stage;
         bool firstStage;
     };
+    // The free choice sits at one place whichever buttons show, so a player who taps where the
+    // free claim was never lands on the video button.
+    std::optional<sk::Vec2> freePlace;
     for (const Case c : {Case{1, 1, true}, Case{1, 2, false}, Case{2, 1, false}}) {
         SCOPED_TRACE(testing::Message() << "level " << c.level << " stage " << c.stage);
         Game g(true, FillFromBuiltContent);
@@ -33,6 +45,16 @@ TEST(SmallBox, ButtonsRevealPerLevelAndStage) {
         EXPECT_LT(Alpha(first), 1);
         g.Step(3);  // 1.0 s
         EXPECT_FLOAT_EQ(Alpha(first), 1);
+        const sk::Vec2 place = Centre(c.firstStage ? box.btnNormalx100 : box.btnNormal);
+        if (!freePlace) freePlace = place;
+        EXPECT_NEAR(place.x, freePlace->x, 0.5f);
+        EXPECT_NEAR(place.y, freePlace->y, 0.5f);
+        if (!c.firstStage) {
+            const sk::Rect video = box.btnReward->node()->rect();
+            const sk::Vec2 local = box.btnReward->node()->InverseTransformPoint(*freePlace);
+            EXPECT_FALSE(video.Contains(local)) << "the free claim's place is on the video button";
+        }
+
         if (!c.firstStage) {
             EXPECT_EQ(Alpha(box.btnNormal), 0);  // the free button follows the video button
             g.Step(2);

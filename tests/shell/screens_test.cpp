@@ -314,3 +314,18 @@ TEST(SettingsScreen, LeavingItRelabelsItselfThePauseDialogAndTheHomeLabel) {
     EXPECT_FLOAT_EQ(settings->node()->anchoredPosition.x, Settings::kHiddenX);
     EXPECT_TRUE(settings->node()->activeSelf());
 }
+
+// A language picked while the home screen is up re-labels it at once: its Play label (a
+// text target) and its level label, without waiting for the settings screen to close.
+TEST(HomeScreen, ALanguageSwitchRelabelsPlayAtOnce) {
+    Game g(true, shelltest::WriteStandIns);
+    g.Step(20);
+    UIManager* ui = UIManager::Instance();
+    MainMenu* home = ui->MainMenuScreen();
+    sk::Text* play = home->node()->Find("btnPlay/lbPlay")->GetComponent<sk::Text>();
+    ASSERT_EQ(play->text, "Play");
+    DataManager::SetSelectedLanguage(static_cast<int>(LanguageCode::German));
+    ui->RefreshLanguage();
+    EXPECT_EQ(play->text, "Spielen");
+    EXPECT_EQ(home->lbLevel->text, "Level 1 [de]");
+}

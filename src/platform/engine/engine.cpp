@@ -23,12 +23,16 @@ bool Engine::Exists() { return Current<Engine>::Find() != nullptr; }
 void Engine::LayoutCanvases() {
     float s = canvasScale();
     if (s <= 0) return;
+    const float inset = safeBottomPixels();
     for (Node* c : CollectCanvases(scenes)) {
+        const Canvas* canvas = c->GetComponent<Canvas>();
+        const float bottom = canvas && canvas->ignoresSafeArea ? 0.0f : inset;
+        const float height = screen_.y - bottom;
         c->anchorMin = c->anchorMax = c->pivot = {0.5f, 0.5f};
-        c->sizeDelta = {screen_.x / s, screen_.y / s};
+        c->sizeDelta = {screen_.x / s, height / s};
         c->localScale = {s, s, 1};
         c->localRotation = 0;
-        c->anchoredPosition = {screen_.x * 0.5f, screen_.y * 0.5f};
+        c->anchoredPosition = {screen_.x * 0.5f, bottom + height * 0.5f};
     }
 }
 
@@ -129,14 +133,14 @@ static Rect ScreenBounds(const Affine& w, Rect r) {
 static void DrawNode(DrawBuilder& b, const Node& n, const Affine& parentWorld, float alpha) {
     if (!n.activeInHierarchy() || n.IsDestroying()) return;
     Affine world = parentWorld * n.LocalToParent();
-    bool clip = false;
+    const RectMask* clip = nullptr;
     for (auto& c : n.components()) {
         if (!c->enabled()) continue;
         if (c->kind() == Component::Kind::CanvasGroup) alpha *= static_cast<const CanvasGroup*>(c.get())->alpha;
-        else if (c->kind() == Component::Kind::RectMask) clip = true;
+        else if (c->kind() == Component::Kind::RectMask) clip = static_cast<const RectMask*>(c.get());
     }
     if (alpha <= 0.0f) return;
-    if (clip) b.PushClip(ScreenBounds(world, n.rect()));
+    if (clip) b.PushClip(ScreenBounds(world, clip->ClipRect()));
     b.SetNode(&n);
     for (auto& c : n.components())
         if (c->enabled() && c->kind() == Component::Kind::Graphic)

@@ -2,6 +2,7 @@
 // The engine: one per program (tests make their own). Owns the scenes, the event system,
 // the routine scheduler and the tweens, and runs one frame at a time:
 //   time -> input events -> Start/Update -> routines -> tweens -> LateUpdate -> destroy flush
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -42,6 +43,14 @@ public:
     [[nodiscard]] Vec2 screenSize() const { return screen_; }
     // Canvas units to pixels (canvases match the screen height of 1920 units).
     [[nodiscard]] float canvasScale() const { return screen_.y / kReferenceHeight; }
+    // Canvas units kept free at the bottom of the view (a banner ad's height; 0: none). Every
+    // canvas but those that ignore the safe area (the ads' own) is laid out above it, so what
+    // is anchored to a canvas's bottom edge sits above the banner. At most half the view.
+    void SetBottomInset(float canvasUnits) { bottomInset_ = canvasUnits > 0 ? canvasUnits : 0; }
+    [[nodiscard]] float bottomInset() const { return bottomInset_; }
+    [[nodiscard]] float safeBottomPixels() const {
+        return std::min(bottomInset_ * canvasScale(), screen_.y * 0.5f);
+    }
 
     // Runs one frame of dt real seconds (already clamped by the front end).
     void Step(float dt, const InputFrame& input);
@@ -70,6 +79,7 @@ private:
     void Broadcast(bool focus);
 
     Vec2 screen_{kReferenceWidth, kReferenceHeight};
+    float bottomInset_ = 0;
     std::vector<std::function<void(float)>> hooks_;
     std::vector<std::function<void(DrawBuilder&)>> overlays_;
     std::vector<Ref<Component>> scratch_;  // components with frame work, in tree order

@@ -19,7 +19,7 @@ static void RaycastNode(Node& n, Vec2 p, Node*& hit) {
     for (auto& c : n.components()) {
         if (!c->enabled()) continue;
         if (auto* g = dynamic_cast<CanvasGroup*>(c.get()); g && !g->blocksRaycasts) return;
-        if (dynamic_cast<RectMask*>(c.get()) && !n.rect().Contains(n.InverseTransformPoint(p))) return;
+        if (auto* m = dynamic_cast<RectMask*>(c.get()); m && !m->ClipRect().Contains(n.InverseTransformPoint(p))) return;
     }
     for (auto& c : n.components())
         if (c->enabled())

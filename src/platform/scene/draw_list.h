@@ -26,6 +26,7 @@ enum class TextAlign : uint8_t {
 struct TextDraw {
     std::string text;
     std::string font;
+    std::string language;  // ISO 639-1 code the label is written in
     int size = 40;
     Color color;
     Color outline{0, 0, 0, 0};

@@ -69,15 +69,37 @@ void DrawBuilder::Text(TextDraw t) {
     out_.items.push_back(it);
 }
 
+Rect RectMask::ClipRect() const {
+    Rect r = node() ? node()->rect() : Rect{};
+    r.x += padding[0];
+    r.y += padding[1];
+    r.width = std::max(0.0f, r.width - padding[0] - padding[2]);
+    r.height = std::max(0.0f, r.height - padding[1] - padding[3]);
+    return r;
+}
+
 // --- text metrics --------------------------------------------------------------------
 
 namespace {
 ITextMetrics* g_metrics = nullptr;
+std::string& LanguageSlot() {
+    static std::string language = "en";
+    return language;
 }
+}  // namespace
 void SetTextMetrics(ITextMetrics* m) { g_metrics = m; }
 
-Vec2 MeasureText(std::string_view font, int size, std::string_view text) {
-    if (g_metrics) return g_metrics->Measure(font, size, text);
+void SetTextLanguage(std::string language) { LanguageSlot() = std::move(language); }
+const std::string& TextLanguage() { return LanguageSlot(); }
+bool IsRightToLeftLanguage(std::string_view language) {
+    std::string_view primary = language.substr(0, language.find_first_of("-_"));
+    return primary == "ar" || primary == "he" || primary == "fa" || primary == "ur";
+}
+
+Vec2 MeasureText(std::string_view font, int size, std::string_view text) { return MeasureText({}, font, size, text); }
+
+Vec2 MeasureText(std::string_view language, std::string_view font, int size, std::string_view text) {
+    if (g_metrics) return g_metrics->MeasureIn(language.empty() ? std::string_view(TextLanguage()) : language, font, size, text);
     // Estimate: count code points per line.
     float widest = 0, cur = 0;
     int lines = 1;
@@ -258,12 +280,81 @@ void Image::Emit(DrawBuilder& b, const Affine& world, float alpha) const {
 
 // --- text ----------------------------------------------------------------------------
 
-float Text::preferredWidth() const { return MeasureText(font, fontSize, text).x; }
+namespace {
+
+// Code points of scripts written without spaces between words: a line may break before any.
+bool BreaksAnywhere(uint32_t cp) {
+    return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+           (cp >= 0xFF00 && cp <= 0xFFEF);
+}
+
+uint32_t LeadCodePoint(std::string_view s, size_t i, size_t& len) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    if (i + len > s.size()) len = s.size() - i;
+    uint32_t cp = len == 1 ? c : c & (0x3F >> (len - 1));
+    for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    return cp;
+}
+
+}  // namespace
+
+std::string WrapText(std::string_view language, std::string_view font, int size, std::string_view text, float width) {
+    if (width <= 0) return std::string(text);
+    std::string out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view para = text.substr(start, end - start);
+        // Greedy: take break chances while the line still fits.
+        std::string line;
+        size_t i = 0;
+        while (i < para.size()) {
+            size_t len = 0;
+            const uint32_t cp = LeadCodePoint(para, i, len);
+            // The next piece: one character of a script without spaces, else up to the next space.
+            size_t j = i + len;
+            if (!BreaksAnywhere(cp) && cp != ' ')
+                while (j < para.size()) {
+                    size_t l2 = 0;
+                    const uint32_t c2 = LeadCodePoint(para, j, l2);
+                    if (c2 == ' ' || BreaksAnywhere(c2)) break;
+                    j += l2;
+                }
+            std::string_view piece = para.substr(i, j - i);
+            std::string candidate = line + std::string(piece);
+            if (!line.empty() && piece != " " && MeasureText(language, font, size, candidate).x > width) {
+                while (!line.empty() && line.back() == ' ') line.pop_back();
+                out += line;
+                out += '\n';
+                line.clear();
+                if (piece == " ") {
+                    i = j;
+                    continue;
+                }
+                candidate = std::string(piece);
+            }
+            line = std::move(candidate);
+            i = j;
+        }
+        out += line;
+        if (end == text.size()) break;
+        out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
+
+float Text::preferredWidth() const {
+    return MeasureText(language, font, fontSize, wrap ? WrapText(language, font, fontSize, text, node() ? node()->rect().width : 0) : text).x;
+}
 
 void Text::Emit(DrawBuilder& b, const Affine& world, float alpha) const {
     if (!node() || text.empty()) return;
     TextDraw t;
-    t.text = text;
+    t.language = language.empty() ? TextLanguage() : language;
+    t.text = wrap ? WrapText(t.language, font, fontSize, text, node()->rect().width) : text;
     t.font = font;
     t.size = fontSize;
     t.color = color;
@@ -273,6 +364,11 @@ void Text::Emit(DrawBuilder& b, const Affine& world, float alpha) const {
     t.outline.a *= alpha;
     t.outlineSize = outlineSize;
     t.align = alignment;
+    if (IsRightToLeftLanguage(t.language)) {
+        // A right-to-left reader starts at the right: left and right alignment swap.
+        const int column = static_cast<int>(alignment) % 3, row = static_cast<int>(alignment) / 3;
+        if (column != 1) t.align = static_cast<TextAlign>(row * 3 + (2 - column));
+    }
     t.world = world;
     t.rect = node()->rect();
     b.Text(std::move(t));

@@ -17,6 +17,8 @@ class Canvas : public ComponentT<Canvas> {
 public:
     Canvas() { SetFrameWork(false); }
     int sortingOrder = 0;
+    // Covers the whole view, the bottom inset too (Engine::SetBottomInset): the ads' canvas.
+    bool ignoresSafeArea = false;
 };
 
 // Multiplies alpha down the tree; can stop raycasts and interaction below it.
@@ -31,13 +33,17 @@ public:
     bool blocksRaycasts = true;
 };
 
-// Clips the drawing of its subtree to its own rect (axis-aligned on screen).
+// Clips the drawing of its subtree to its own rect (axis-aligned on screen), less a padding
+// on each side in canvas units (left, bottom, right, top; negative widens it).
 class RectMask : public ComponentT<RectMask> {
 public:
     RectMask() {
         SetFrameWork(false);
         SetKind(Kind::RectMask);
     }
+    float padding[4] = {0, 0, 0, 0};
+    // The node's rect less the padding, in its local units.
+    [[nodiscard]] Rect ClipRect() const;
 };
 
 class Graphic : public Component {
@@ -80,6 +86,11 @@ public:
     }
     std::string text;
     std::string font = "ui";
+    // The language the text is written in; empty: the text language (TextLanguage()).
+    std::string language;
+    // Breaks the text into lines that fit the rect's width (at spaces; anywhere in scripts
+    // written without them).
+    bool wrap = false;
     int fontSize = 40;
     TextAlign alignment = TextAlign::MiddleCenter;
     Color outlineColor{0, 0, 0, 0};
@@ -89,6 +100,12 @@ public:
     [[nodiscard]] float preferredWidth() const;
     void Emit(DrawBuilder& b, const Affine& world, float alpha) const override;
 };
+
+// The text with line breaks added so that each line fits `width` pixels (empty language:
+// the text language). Lines break at spaces, or anywhere in scripts written without them;
+// a word longer than the width keeps a line of its own.
+[[nodiscard]] std::string WrapText(std::string_view language, std::string_view font, int size, std::string_view text,
+                                   float width);
 
 // Calls its listeners when clicked while interactable (and every canvas group above allows it).
 class Button : public ComponentT<Button> {

@@ -9,6 +9,7 @@
 
 #include "platform/scene/graphics.h"
 #include "platform/core/json_limits.h"
+#include "platform/scene/mirror.h"
 
 namespace sk {
 using nlohmann::json;
@@ -102,9 +103,28 @@ void RegisterEngineComponents() {
             j["interactable"] = g.interactable;
             j["blocksRaycasts"] = g.blocksRaycasts;
         });
-    RegisterComponentType<RectMask>(
-        "RectMask", [](const json&, PrefabContext&) { return std::make_unique<RectMask>(); },
+    RegisterComponentType<MirrorInRightToLeft>(
+        "MirrorInRightToLeft", [](const json&, PrefabContext&) { return std::make_unique<MirrorInRightToLeft>(); },
         [](const Component&, json&) {});
+    RegisterComponentType<RectMask>(
+        "RectMask",
+        [](const json& j, PrefabContext&) {
+            auto c = std::make_unique<RectMask>();
+            if (j.contains("padding")) {
+                const json& p = j["padding"];
+                if (!p.is_array() || p.size() != 4) throw PrefabError("padding must be 4 numbers [left, bottom, right, top]");
+                for (size_t i = 0; i < 4; ++i) {
+                    if (!p[i].is_number()) throw PrefabError("padding must be 4 numbers [left, bottom, right, top]");
+                    c->padding[i] = p[i].get<float>();
+                }
+            }
+            return c;
+        },
+        [](const Component& c, json& j) {
+            const auto& m = static_cast<const RectMask&>(c);
+            if (m.padding[0] != 0 || m.padding[1] != 0 || m.padding[2] != 0 || m.padding[3] != 0)
+                j["padding"] = {m.padding[0], m.padding[1], m.padding[2], m.padding[3]};
+        });
     RegisterComponentType<Image>(
         "Image",
         [](const json& j, PrefabContext& ctx) {
@@ -158,6 +178,8 @@ void RegisterEngineComponents() {
             auto c = std::make_unique<Text>();
             c->text = j.value("text", "");
             c->font = j.value("font", "ui");
+            c->language = j.value("language", "");
+            c->wrap = j.value("wrap", false);
             c->fontSize = IntOr(j, "size", 40);
             if (j.contains("color")) c->color = ReadColor(j["color"]);
             std::string a = j.value("align", "middleCenter");
@@ -177,6 +199,8 @@ void RegisterEngineComponents() {
             auto& t = static_cast<const Text&>(c);
             j["text"] = t.text;
             j["font"] = t.font;
+            if (!t.language.empty()) j["language"] = t.language;
+            if (t.wrap) j["wrap"] = true;
             j["size"] = t.fontSize;
             j["color"] = WriteColor(t.color);
             j["align"] = kAlignNames[static_cast<int>(t.alignment)];

@@ -429,6 +429,7 @@ void DrawListRenderer::DrawText(const TextDraw& t, const Mapping& m) {
     LabelStyle style;
     style.size = px;
     style.align = t.align;
+    style.language = t.language;
     Color vertexColor = t.color;
     if (!tint) {
         style.color = {ToByte(t.color.r), ToByte(t.color.g), ToByte(t.color.b), 255};
@@ -440,7 +441,7 @@ void DrawListRenderer::DrawText(const TextDraw& t, const Mapping& m) {
         vertexColor = {1, 1, 1, t.color.a};
     }
     key_.clear();
-    key_.append(t.font).append(1, '\x1f').append(t.text).append(1, '\x1f');
+    key_.append(t.font).append(1, '\x1f').append(t.language).append(1, '\x1f').append(t.text).append(1, '\x1f');
     const int column = static_cast<int>(t.align) % 3;
     const uint8_t bits[] = {static_cast<uint8_t>(px & 0xFF), static_cast<uint8_t>(px >> 8), static_cast<uint8_t>(column),
                             style.color.r, style.color.g, style.color.b, style.outline.r, style.outline.g,

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
+#include "platform/sdl/bidi.h"
 
 namespace sk::sdl {
 
@@ -64,11 +65,19 @@ bool IsJoiner(uint32_t cp) {
            (cp >= 0xE0020 && cp <= 0xE007F);
 }
 
+// Marks drawn on the letter before them: they must stay in its run to be shaped with it.
+bool IsCombining(uint32_t cp) {
+    return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x0610 && cp <= 0x061A) || (cp >= 0x064B && cp <= 0x065F) ||
+           cp == 0x0670 || (cp >= 0x06D6 && cp <= 0x06ED) || (cp >= 0x08D3 && cp <= 0x08FF) ||
+           (cp >= 0x3099 && cp <= 0x309A);
+}
+
 // Characters of no script of their own: they stay in the run around them.
 bool IsNeutral(uint32_t cp) {
-    if (cp < 0x80) return !std::isalnum(static_cast<int>(cp));
-    return (cp >= 0x2000 && cp <= 0x206F) || (cp >= 0x3000 && cp <= 0x303F) || cp == 0x00A0 ||
-           (cp >= 0xFF01 && cp <= 0xFF0F);
+    if (cp < 0x80) return !std::isalpha(static_cast<int>(cp));
+    return (cp >= 0x00A0 && cp <= 0x00BF) || cp == 0x00D7 || cp == 0x00F7 || (cp >= 0x2000 && cp <= 0x2BFF) ||
+           (cp >= 0x3000 && cp <= 0x303F) || (cp >= 0xFF01 && cp <= 0xFF0F) || (cp >= 0x0660 && cp <= 0x066D) ||
+           cp == 0x060C || cp == 0x061B || cp == 0x061F;
 }
 
 const char* ScriptOf(uint32_t cp) {
@@ -92,6 +101,7 @@ SurfacePtr NewSurface(int w, int h) {
 
 struct TextRenderer::FontFile {
     std::string path;
+    int index = 0;           // face in a collection (.ttc)
     bool bitmap = false;     // fixed strikes only (colour emoji): drawn at its size and scaled
     float bitmapEm = 0;      // pixel em of the strike
     FontPtr probe;           // any size, for coverage queries
@@ -111,6 +121,7 @@ struct TextRenderer::Run {
 struct TextRenderer::Line {
     std::vector<Run> runs;  // visual order, left to right
     int width = 0;
+    int ascent = 0, height = 0;  // from the fonts its runs use
 };
 
 TextRenderer::TextRenderer(std::string contentRoot) : contentRoot_(std::move(contentRoot)) {
@@ -126,7 +137,12 @@ TextRenderer::TextRenderer(std::string contentRoot) : contentRoot_(std::move(con
         if (!fs::exists(path) && pair[1]) path = pair[1];
         if (FontFile* f = AddFile(path)) fallback_.push_back(f);
     }
-    if (fallback_.empty()) LogError("text: no system font could be opened; texts are not drawn");
+    if (fallback_.empty()) {
+        LogError("text: no system font could be opened; texts are not drawn");
+    } else if (TTF_SetFontScriptName(fallback_.front()->probe.get(), "Latn") != 0) {
+        // Without HarfBuzz SDL_ttf sets every run left to right without joining.
+        LogError("text: SDL_ttf is built without HarfBuzz; Arabic is not shaped");
+    }
 
     if (contentRoot_.empty()) return;
     fs::path config = fs::path(contentRoot_) / "Fonts" / "fonts.json";
@@ -137,21 +153,30 @@ TextRenderer::TextRenderer(std::string contentRoot) : contentRoot_(std::move(con
         LogError("text: " + config.string() + " is not a JSON object of face names; using the system fonts");
         return;
     }
-    auto fileOf = [this](const std::string& p) -> FontFile* {
+    auto fileOf = [this](const std::string& p, int index) -> FontFile* {
         fs::path full = fs::path(p).is_absolute() ? fs::path(p) : fs::path(contentRoot_) / p;
-        return AddFile(full.string());
+        return AddFile(full.string(), index);
     };
     if (j.contains("faces") && j["faces"].is_object()) {
-        // The content's table: named faces ({"path": ...}) and a fallback order by name.
-        // Each face is its own file first, then the fallback faces for what it lacks.
+        // The content's table: named faces ({"path": ..., "index": ...}) and a fallback order
+        // by name. Each face is its own file first, then the fallback faces for what it lacks.
         std::map<std::string, FontFile*, std::less<>> named;
         for (auto& [face, value] : j["faces"].items()) {
             std::string path = value.is_object() ? value.value("path", "") : value.is_string() ? value.get<std::string>() : "";
+            int index = 0;
+            if (value.is_object() && value.contains("index")) {
+                const auto& ix = value["index"];
+                if (!ix.is_number_integer() || ix.get<long long>() < 0 || ix.get<long long>() > 0xFFFF) {
+                    LogError("text: face \"" + face + "\" in fonts.json has an index that is not a face number; using 0");
+                } else {
+                    index = ix.get<int>();
+                }
+            }
             if (path.empty()) {
                 LogError("text: face \"" + face + "\" in fonts.json names no font file");
                 continue;
             }
-            if (FontFile* f = fileOf(path)) named[face] = f;
+            if (FontFile* f = fileOf(path, index)) named[face] = f;
         }
         std::vector<FontFile*> order;
         if (j.contains("fallback") && j["fallback"].is_array())
@@ -164,6 +189,14 @@ TextRenderer::TextRenderer(std::string contentRoot) : contentRoot_(std::move(con
                 if (f != file) chain.push_back(f);
             faces_[face] = std::move(chain);
         }
+        if (j.contains("byLanguage") && j["byLanguage"].is_object())
+            for (auto& [language, face] : j["byLanguage"].items()) {
+                if (!face.is_string() || !named.count(face.get<std::string>())) {
+                    LogError("text: language \"" + language + "\" in fonts.json names no face of the table");
+                    continue;
+                }
+                byLanguage_[language] = face.get<std::string>();
+            }
         return;
     }
     for (auto& [face, value] : j.items()) {
@@ -175,7 +208,7 @@ TextRenderer::TextRenderer(std::string contentRoot) : contentRoot_(std::move(con
         if (paths.empty()) LogError("text: face \"" + face + "\" in fonts.json names no font file");
         std::vector<FontFile*> chain;
         for (auto& p : paths)
-            if (FontFile* f = fileOf(p)) chain.push_back(f);
+            if (FontFile* f = fileOf(p, 0)) chain.push_back(f);
         faces_[face] = std::move(chain);
     }
 }
@@ -185,18 +218,19 @@ TextRenderer::~TextRenderer() {
     if (ttfStarted_) TTF_Quit();
 }
 
-TextRenderer::FontFile* TextRenderer::AddFile(const std::string& path) {
+TextRenderer::FontFile* TextRenderer::AddFile(const std::string& path, int index) {
     for (auto& f : files_)
-        if (f->path == path) return f.get();
+        if (f->path == path && f->index == index) return f.get();
     auto f = std::make_unique<FontFile>();
     f->path = path;
-    f->probe.reset(TTF_OpenFont(path.c_str(), 16));
+    f->index = index;
+    f->probe.reset(TTF_OpenFontIndex(path.c_str(), 16, index));
     if (!f->probe) {
-        LogError("text: cannot open font " + path + ": " + TTF_GetError());
+        LogError("text: cannot open font " + path + " (face " + std::to_string(index) + "): " + TTF_GetError());
         return nullptr;
     }
     // A font whose height ignores the size asked has fixed strikes only.
-    FontPtr big(TTF_OpenFont(path.c_str(), 64));
+    FontPtr big(TTF_OpenFontIndex(path.c_str(), 64, index));
     if (big && TTF_FontHeight(big.get()) == TTF_FontHeight(f->probe.get())) {
         f->bitmap = true;
         // Strike heights run about 1.17 em (Noto Color Emoji: 128 px high at 109 px em).
@@ -206,15 +240,30 @@ TextRenderer::FontFile* TextRenderer::AddFile(const std::string& path) {
     return files_.back().get();
 }
 
-const std::vector<TextRenderer::FontFile*>& TextRenderer::Chain(std::string_view face) {
-    if (auto it = chains_.find(face); it != chains_.end()) return it->second;
+std::string TextRenderer::LanguageFace(std::string_view language) const {
+    std::string_view primary = language.substr(0, language.find_first_of("-_"));
+    auto it = byLanguage_.find(primary);
+    return it == byLanguage_.end() ? std::string() : it->second;
+}
+
+const std::vector<TextRenderer::FontFile*>& TextRenderer::Chain(std::string_view face, std::string_view language) {
+    const std::string first = LanguageFace(language);
+    std::string key(face);
+    key.append(1, '\x1f').append(first);
+    if (auto it = chains_.find(key); it != chains_.end()) return it->second;
     std::vector<FontFile*> chain;
-    if (auto own = faces_.find(face); own != faces_.end()) chain = own->second;
-    else if (!faces_.empty())
-        LogInfo("text: no face \"" + std::string(face) + "\" in fonts.json; using the system fonts");
-    for (FontFile* f : fallback_)
+    auto add = [&chain](FontFile* f) {
         if (std::find(chain.begin(), chain.end(), f) == chain.end()) chain.push_back(f);
-    return chains_.emplace(std::string(face), std::move(chain)).first->second;
+    };
+    // The language's face leads; the label's own face and its fallbacks cover the rest.
+    if (auto lang = faces_.find(first); lang != faces_.end() && !lang->second.empty()) add(lang->second.front());
+    if (auto own = faces_.find(face); own != faces_.end()) {
+        for (FontFile* f : own->second) add(f);
+    } else if (!faces_.empty()) {
+        LogInfo("text: no face \"" + std::string(face) + "\" in fonts.json; using the system fonts");
+    }
+    for (FontFile* f : fallback_) add(f);
+    return chains_.emplace(std::move(key), std::move(chain)).first->second;
 }
 
 _TTF_Font* TextRenderer::Open(FontFile& file, int size, int outlinePx) {
@@ -225,7 +274,7 @@ _TTF_Font* TextRenderer::Open(FontFile& file, int size, int outlinePx) {
     auto key = std::make_pair(size, outlinePx);
     auto it = file.sizes.find(key);
     if (it != file.sizes.end()) return it->second.get();
-    FontPtr f(TTF_OpenFont(file.path.c_str(), size));
+    FontPtr f(TTF_OpenFontIndex(file.path.c_str(), size, file.index));
     if (!f) {
         LogError("text: cannot open font " + file.path + " at " + std::to_string(size) + " px: " + TTF_GetError());
         return nullptr;
@@ -234,19 +283,20 @@ _TTF_Font* TextRenderer::Open(FontFile& file, int size, int outlinePx) {
     return file.sizes.emplace(key, std::move(f)).first->second.get();
 }
 
-bool TextRenderer::Covers(std::string_view face, uint32_t codePoint) {
-    for (FontFile* f : Chain(face))
+bool TextRenderer::Covers(std::string_view face, uint32_t codePoint, std::string_view language) {
+    for (FontFile* f : Chain(face, language.empty() ? std::string_view(TextLanguage()) : language))
         if (TTF_GlyphIsProvided32(f->probe.get(), codePoint)) return true;
     return false;
 }
 
-void TextRenderer::Layout(std::string_view face, std::string_view text, int size, int outlinePx,
-                          std::vector<Line>& out) {
+void TextRenderer::Layout(std::string_view language, std::string_view face, std::string_view text, int size,
+                          int outlinePx, std::vector<Line>& out) {
     out.clear();
-    const auto& chain = Chain(face);
+    const auto& chain = Chain(face, language);
     if (chain.empty() || size <= 0) return;
     for (FontFile* f : chain)
         if (f->sizes.size() > kMaxSizesPerFile) f->sizes.clear();  // no run holds a font yet
+    const bidi::Base base = IsRightToLeftLanguage(language) ? bidi::Base::RightToLeft : bidi::Base::Auto;
 
     size_t start = 0;
     while (start <= text.size()) {
@@ -254,50 +304,74 @@ void TextRenderer::Layout(std::string_view face, std::string_view text, int size
         if (end == std::string_view::npos) end = text.size();
         std::string_view lineText = text.substr(start, end - start);
 
-        struct LogicalRun {
-            FontFile* file;
-            const char* script;
-            std::string text;
-        };
-        std::vector<LogicalRun> runs;
-        bool rtlLine = false, strongSeen = false;
+        // Code points with their bytes, in logical order.
+        std::vector<uint32_t> cps;
+        std::vector<std::pair<size_t, size_t>> bytes;
         for (size_t i = 0; i < lineText.size();) {
             size_t at = i;
             uint32_t cp = 0;
             DecodeUtf8(lineText, i, cp);
-            std::string_view bytes = lineText.substr(at, i - at);
-            if (!runs.empty() && (IsJoiner(cp) || (IsNeutral(cp) &&
-                                                   TTF_GlyphIsProvided32(runs.back().file->probe.get(), cp)))) {
-                runs.back().text.append(bytes);
-                continue;
-            }
-            FontFile* file = chain.front();
-            for (FontFile* f : chain)
-                if (TTF_GlyphIsProvided32(f->probe.get(), cp)) {
-                    file = f;
-                    break;
-                }
-            const char* script = ScriptOf(cp);
-            if (!strongSeen && !IsNeutral(cp) && !(cp >= '0' && cp <= '9')) {
-                strongSeen = true;
-                rtlLine = IsArabic(cp);
-            }
-            if (!runs.empty() && runs.back().file == file && std::string_view(runs.back().script) == script)
-                runs.back().text.append(bytes);
-            else
-                runs.push_back({file, script, std::string(bytes)});
+            cps.push_back(cp);
+            bytes.emplace_back(at, i - at);
         }
-        if (rtlLine) std::reverse(runs.begin(), runs.end());
+        const bidi::Paragraph para = bidi::Resolve(cps, base);
+
+        // Each code point's script: its own, or for a neutral the script around it.
+        std::vector<const char*> scripts(cps.size(), nullptr);
+        const char* last = nullptr;
+        for (size_t k = 0; k < cps.size(); ++k)
+            if (!IsNeutral(cps[k]) && !IsJoiner(cps[k]) && !IsCombining(cps[k])) last = scripts[k] = ScriptOf(cps[k]);
+            else scripts[k] = last;
+        const char* next = "Latn";
+        for (size_t k = cps.size(); k-- > 0;)
+            if (scripts[k]) next = scripts[k];
+            else scripts[k] = next;
+
+        struct LogicalRun {
+            FontFile* file;
+            const char* script;
+            uint8_t level;
+            std::string text;
+        };
+        std::vector<LogicalRun> runs;
+        for (size_t k = 0; k < cps.size(); ++k) {
+            const uint32_t cp = cps[k];
+            const std::string_view b = lineText.substr(bytes[k].first, bytes[k].second);
+            const uint8_t level = para.levels[k];
+            FontFile* file = nullptr;
+            if (!runs.empty() && (IsJoiner(cp) || IsCombining(cp) ||
+                                  (IsNeutral(cp) && TTF_GlyphIsProvided32(runs.back().file->probe.get(), cp))))
+                file = runs.back().file;  // marks and neutrals stay with the letters before them
+            if (!file) {
+                file = chain.front();
+                for (FontFile* f : chain)
+                    if (TTF_GlyphIsProvided32(f->probe.get(), cp)) {
+                        file = f;
+                        break;
+                    }
+            }
+            const bool joins = IsJoiner(cp) || IsCombining(cp);
+            if (!runs.empty() && runs.back().file == file &&
+                (joins || (runs.back().level == level && std::string_view(runs.back().script) == scripts[k])))
+                runs.back().text.append(b);
+            else
+                runs.push_back({file, scripts[k], level, std::string(b)});
+        }
+        std::vector<uint8_t> levels;
+        levels.reserve(runs.size());
+        for (auto& r : runs) levels.push_back(r.level);
 
         Line line;
-        for (auto& lr : runs) {
+        int descent = 0;
+        for (size_t vi : bidi::VisualOrder(levels)) {
+            LogicalRun& lr = runs[vi];
             Run r;
             r.font = Open(*lr.file, size, 0);
             if (!r.font) continue;
             if (outlinePx > 0 && !lr.file->bitmap) r.outlineFont = Open(*lr.file, size, outlinePx);
             r.text = std::move(lr.text);
             r.script = lr.script;
-            r.rtl = std::string_view(lr.script) == "Arab";
+            r.rtl = lr.level % 2 == 1;
             for (_TTF_Font* f : {r.font, r.outlineFont}) {
                 if (!f) continue;
                 TTF_SetFontDirection(f, r.rtl ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
@@ -310,8 +384,20 @@ void TextRenderer::Layout(std::string_view face, std::string_view text, int size
             r.height = static_cast<int>(std::lround(static_cast<float>(h) * r.scale));
             r.ascent = static_cast<int>(std::lround(static_cast<float>(TTF_FontAscent(r.font)) * r.scale));
             line.width += r.width;
+            line.ascent = std::max(line.ascent, r.ascent);
+            descent = std::max(descent, r.height - r.ascent);
+            const int skip = static_cast<int>(std::lround(static_cast<float>(TTF_FontLineSkip(r.font)) * r.scale));
+            line.height = std::max(line.height, skip);
             line.runs.push_back(std::move(r));
         }
+        if (line.runs.empty()) {
+            // An empty line is as tall as the label's first font.
+            if (_TTF_Font* f = Open(*chain.front(), size, 0)) {
+                line.ascent = TTF_FontAscent(f);
+                line.height = TTF_FontLineSkip(f);
+            }
+        }
+        line.height = std::max(line.height, line.ascent + descent);
         out.push_back(std::move(line));
         start = end + 1;
         if (end == text.size()) break;
@@ -319,44 +405,71 @@ void TextRenderer::Layout(std::string_view face, std::string_view text, int size
 }
 
 Vec2 TextRenderer::Measure(std::string_view face, int size, std::string_view text) {
+    return MeasureIn(TextLanguage(), face, size, text);
+}
+
+Vec2 TextRenderer::MeasureIn(std::string_view language, std::string_view face, int size, std::string_view text) {
     if (fallback_.empty()) return {static_cast<float>(text.size()) * 0.55f * static_cast<float>(size),
                                    static_cast<float>(size) * 1.2f};
     std::string key;
-    key.reserve(face.size() + text.size() + 8);
-    key.append(face).append(1, '\x1f').append(std::to_string(size)).append(1, '\x1f').append(text);
+    key.reserve(face.size() + text.size() + 16);
+    key.append(language).append(1, '\x1f').append(face).append(1, '\x1f').append(std::to_string(size));
+    key.append(1, '\x1f').append(text);
     if (auto it = measured_.find(key); it != measured_.end()) return it->second;
     std::vector<Line> lines;
-    Layout(face, text, size, 0, lines);
-    int widest = 0;
-    for (auto& l : lines) widest = std::max(widest, l.width);
-    _TTF_Font* primary = Open(*Chain(face).front(), size, 0);
-    int skip = primary ? TTF_FontLineSkip(primary) : size;
-    Vec2 result{static_cast<float>(widest), static_cast<float>(skip * static_cast<int>(lines.size()))};
+    Layout(language, face, text, size, 0, lines);
+    int widest = 0, height = 0;
+    for (auto& l : lines) {
+        widest = std::max(widest, l.width);
+        height += l.height;
+    }
+    Vec2 result{static_cast<float>(widest), static_cast<float>(height)};
     if (measured_.size() >= kMaxMeasured) measured_.clear();
     measured_.emplace(std::move(key), result);
     return result;
 }
 
+std::vector<std::vector<TextRenderer::RunInfo>> TextRenderer::Runs(std::string_view language, std::string_view face,
+                                                                   std::string_view text) {
+    std::vector<Line> lines;
+    Layout(language, face, text, 40, 0, lines);
+    std::vector<std::vector<RunInfo>> out;
+    for (const Line& l : lines) {
+        auto& row = out.emplace_back();
+        for (const Run& r : l.runs) {
+            std::string name;
+            for (auto& f : files_)
+                for (auto& [k, font] : f->sizes)
+                    if (font.get() == r.font) name = fs::path(f->path).filename().string() + "#" + std::to_string(f->index);
+            row.push_back({std::move(name), r.text, r.rtl});
+        }
+    }
+    return out;
+}
+
 SurfacePtr TextRenderer::Render(std::string_view face, std::string_view text, const LabelStyle& style) {
     if (text.empty() || fallback_.empty()) return nullptr;
+    const std::string_view language = style.language.empty() ? std::string_view(TextLanguage()) : style.language;
     const int o = std::max(0, style.outlinePx);
     std::vector<Line> lines;
-    Layout(face, text, style.size, o, lines);
-    _TTF_Font* primary = Open(*Chain(face).front(), style.size, 0);
-    if (!primary) return nullptr;
-    const int skip = TTF_FontLineSkip(primary), ascent = TTF_FontAscent(primary);
-    int widest = 0;
-    for (auto& l : lines) widest = std::max(widest, l.width);
-    SurfacePtr label = NewSurface(widest + 2 * o, skip * static_cast<int>(lines.size()) + 2 * o);
+    Layout(language, face, text, style.size, o, lines);
+    int widest = 0, height = 0;
+    for (auto& l : lines) {
+        widest = std::max(widest, l.width);
+        height += l.height;
+    }
+    if (widest == 0) return nullptr;
+    SurfacePtr label = NewSurface(widest + 2 * o, height + 2 * o);
     if (!label) return nullptr;
 
     const SDL_Color fill{style.color.r, style.color.g, style.color.b, style.color.a};
     const SDL_Color edge{style.outline.r, style.outline.g, style.outline.b, style.outline.a};
     const int column = static_cast<int>(style.align) % 3;  // 0 left, 1 centre, 2 right
-    for (size_t li = 0; li < lines.size(); ++li) {
-        const Line& line = lines[li];
+    int top = o;
+    for (const Line& line : lines) {
         int x = o + (column == 0 ? 0 : column == 1 ? (widest - line.width) / 2 : widest - line.width);
-        const int baseline = o + static_cast<int>(li) * skip + ascent;
+        const int baseline = top + line.ascent;
+        top += line.height;
         for (const Run& r : line.runs) {
             // Direction and script are per font object; runs of one font may differ.
             for (_TTF_Font* f : {r.font, r.outlineFont}) {

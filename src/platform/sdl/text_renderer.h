@@ -4,12 +4,20 @@
 // hands it to every DrawListRenderer, which rasterises labels through Render() and caches
 // the result.
 //
-// Faces: `<contentRoot>/Fonts/fonts.json` maps a face name to a font file, or to a list of
-// files tried in order ({"ui": "Fonts/Ui.ttf", "title": ["Fonts/A.ttf", "Fonts/B.ttf"]});
-// relative paths are under the content root. Every face then falls back, code point by
-// code point, to the system Noto chain: Latin and Cyrillic, CJK, Arabic, colour emoji.
-// Arabic is shaped and set right to left; a line whose first strong letter is Arabic
-// runs right to left as a whole. '\n' starts a new line; there is no wrapping.
+// Faces: `<contentRoot>/Fonts/fonts.json` is either the content's table
+//   {"faces": {"ui": {"path": ..., "index": 0}, ...}, "fallback": ["ui", ...],
+//    "byLanguage": {"ar": "arabic", ...}}
+// (a face is its file, at its index when the file is a collection, then the fallback faces
+// for what it lacks; a label in a language of "byLanguage" takes that language's face
+// first), or a plain map of a face name to a font file or a list of files tried in order
+// ({"ui": "Fonts/Ui.ttf", "title": ["Fonts/A.ttf", "Fonts/B.ttf"]}). Relative paths are under
+// the content root. Every face then falls back, code point by code point, to the system Noto
+// chain: Latin and Cyrillic, CJK, Arabic, colour emoji.
+// Each line is one paragraph ordered by the Unicode bidirectional algorithm (FriBidi): right
+// to left for a label in a right-to-left language, else by its first strong letter. Each run
+// of one font, script and direction is shaped by SDL_ttf's HarfBuzz. A label's lines are as
+// tall as the faces they use need. '\n' starts a new line; wrapping is the label's own
+// (sk::WrapText).
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -36,6 +44,7 @@ struct LabelStyle {
     int outlinePx = 0;  // 0: no outline
     // Only the horizontal part matters here: it aligns the lines of the label to each other.
     TextAlign align = TextAlign::MiddleCenter;
+    std::string language;  // ISO 639-1; empty: the text language (sk::TextLanguage())
 };
 
 class TextRenderer final : public ITextMetrics {
@@ -49,28 +58,46 @@ public:
     // False when no font at all could be opened (then nothing is drawn and Measure estimates).
     [[nodiscard]] bool ok() const { return !fallback_.empty(); }
 
+    // In the text language.
     [[nodiscard]] Vec2 Measure(std::string_view face, int size, std::string_view text) override;
+    [[nodiscard]] Vec2 MeasureIn(std::string_view language, std::string_view face, int size,
+                                 std::string_view text) override;
     // The label as a straight-alpha ARGB8888 surface sized to its text (null for empty text
     // or when no font is available). Emoji keep their colours; other glyphs take style.color.
     [[nodiscard]] SurfacePtr Render(std::string_view face, std::string_view text, const LabelStyle& style);
-    // Whether some font of the face's chain draws this code point.
-    [[nodiscard]] bool Covers(std::string_view face, uint32_t codePoint);
+    // Whether some font of the face's chain (in a language: the chain its labels use) draws
+    // this code point.
+    [[nodiscard]] bool Covers(std::string_view face, uint32_t codePoint, std::string_view language = {});
+    // The runs a label is drawn in, per line, in visual order (left to right): the font
+    // ("file name#face index"), the run's text in logical order, and whether it runs right
+    // to left. For tests and diagnostics.
+    struct RunInfo {
+        std::string font;
+        std::string text;
+        bool rightToLeft = false;
+    };
+    [[nodiscard]] std::vector<std::vector<RunInfo>> Runs(std::string_view language, std::string_view face,
+                                                         std::string_view text);
+    // The face a label in this language takes first (from "byLanguage"); empty when none.
+    [[nodiscard]] std::string LanguageFace(std::string_view language) const;
 
 private:
     struct FontFile;
     struct Run;
     struct Line;
 
-    [[nodiscard]] const std::vector<FontFile*>& Chain(std::string_view face);
+    [[nodiscard]] const std::vector<FontFile*>& Chain(std::string_view face, std::string_view language);
     [[nodiscard]] _TTF_Font* Open(FontFile& file, int size, int outlinePx);
-    void Layout(std::string_view face, std::string_view text, int size, int outlinePx, std::vector<Line>& out);
-    [[nodiscard]] FontFile* AddFile(const std::string& path);
+    void Layout(std::string_view language, std::string_view face, std::string_view text, int size, int outlinePx,
+                std::vector<Line>& out);
+    [[nodiscard]] FontFile* AddFile(const std::string& path, int index = 0);
 
     std::string contentRoot_;
     bool ttfStarted_ = false;
     std::vector<std::unique_ptr<FontFile>> files_;
     std::vector<FontFile*> fallback_;  // system chain, always last
     std::map<std::string, std::vector<FontFile*>, std::less<>> faces_;   // from fonts.json
+    std::map<std::string, std::string, std::less<>> byLanguage_;        // language -> face
     std::map<std::string, std::vector<FontFile*>, std::less<>> chains_;  // with the system chain
     std::unordered_map<std::string, Vec2> measured_;
 };

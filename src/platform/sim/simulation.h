@@ -12,6 +12,7 @@
 #include "platform/sim/analytics.h"
 #include "platform/sim/attribution.h"
 #include "platform/sim/header_bidding.h"
+#include "platform/sim/headless_ad_presenter.h"
 #include "platform/sim/push_messaging.h"
 #include "platform/sim/sim_scheduler.h"
 #include "platform/sim/sim_settings.h"
@@ -41,6 +42,8 @@ public:
     [[nodiscard]] Analytics& AnalyticsSdk() override { return analytics_; }
     [[nodiscard]] SocialSdk& Social() override { return social_; }
     [[nodiscard]] PushMessaging& Push() override { return push_; }
+    // The owned headless presenter; null when the ads go to a presenter given from outside.
+    [[nodiscard]] HeadlessAdPresenter* OwnedPresenter() { return ownedPresenter_.get(); }
 
 private:
     Simulation(SimSettings settings, std::filesystem::path dataDir, uint64_t seed, IAdPresenter* presenter);
@@ -50,7 +53,7 @@ private:
     SimSettings settings_;
     Random random_;
     SimScheduler scheduler_;
-    std::unique_ptr<IAdPresenter> ownedPresenter_;
+    std::unique_ptr<HeadlessAdPresenter> ownedPresenter_;
     SimContext context_;
     AdMediation ads_;
     HeaderBidding bidding_;

@@ -30,6 +30,7 @@ Text* Label(Node& parent, const char* name, Vec2 pos, Vec2 size, std::string tex
     n->anchoredPosition = pos;
     n->sizeDelta = size;
     auto* t = n->AddComponent<Text>();
+    t->language = "en";  // the test ad's own words, whatever the game's language
     t->text = std::move(text);
     t->fontSize = fontSize;
     t->color = color;
@@ -44,10 +45,7 @@ constexpr Color kMuted{0.75f, 0.78f, 0.85f, 1};
 
 }  // namespace
 
-WindowAdPresenter::~WindowAdPresenter() {
-    TakeDown();
-    if (Node* b = banner_.get()) b->Destroy();
-}
+WindowAdPresenter::~WindowAdPresenter() { TakeDown(); }
 
 Node* WindowAdPresenter::Overlay() const { return current_ ? current_->overlay.get() : nullptr; }
 
@@ -60,10 +58,7 @@ Button* WindowAdPresenter::AdBody() const { return current_ ? current_->body.get
 
 Text* WindowAdPresenter::Countdown() const { return current_ ? current_->countdown.get() : nullptr; }
 
-Node* WindowAdPresenter::BannerStrip() const {
-    Node* b = banner_.get();
-    return b && b->activeSelf() ? b : nullptr;
-}
+Node* WindowAdPresenter::BannerStrip() const { return banner_.Strip(); }
 
 bool WindowAdPresenter::Present(const AdPresentation& ad, AdPresenterCallbacks callbacks) {
     if (current_ || !canvas_) return false;
@@ -153,25 +148,6 @@ void WindowAdPresenter::TakeDown() {
 
 void WindowAdPresenter::Abort() { TakeDown(); }
 
-void WindowAdPresenter::UpdateBanner(const BannerPresentation& banner) {
-    Node* strip = banner_.get();
-    if (!strip && banner.visible && canvas_) {
-        strip = canvas_->CreateChild("TestBanner");
-        strip->anchorMin = strip->anchorMax = {0.5f, 0};
-        strip->pivot = {0.5f, 0};
-        strip->anchoredPosition = {0, 0};
-        strip->sizeDelta = {kBannerWidth, kBannerHeight};
-        strip->AddComponent<Image>()->color = {0.93f, 0.93f, 0.95f, 1};
-        Label(*strip, "Label", {0, 0}, {kBannerWidth - 40, kBannerHeight}, "Test banner", 48, {0.2f, 0.2f, 0.25f, 1});
-        strip->SetAsFirstSibling();  // under a full-screen test ad
-        banner_ = strip;
-    }
-    if (!strip) return;
-    strip->SetActive(banner.visible);
-    // The strip sits at the bottom centre whatever position was asked for; only
-    // BottomCenter is used by the game.
-    if (Text* t = strip->GetComponentInChildren<Text>(true))
-        t->text = banner.placement.empty() ? "Test banner" : "Test banner: " + banner.placement;
-}
+void WindowAdPresenter::UpdateBanner(const BannerPresentation& banner) { banner_.Update(banner); }
 
 }  // namespace sk::sim

@@ -4,12 +4,13 @@
 // drawn above everything else). A dark backdrop swallows taps meant for the game; a card
 // names the format and placement; a rewarded ad counts down to its reward; a close
 // button "×" appears once close is available and takes the ad down. The banner is a
-// strip at the bottom centre while the mediation reports it visible.
+// BannerStrip at the bottom centre while the mediation reports it visible.
 #include <optional>
 #include <string>
 
 #include "platform/core/object.h"
 #include "platform/sim/ad_presenter.h"
+#include "platform/sim/banner_strip.h"
 
 namespace sk {
 class Node;
@@ -19,13 +20,15 @@ class Text;
 
 namespace sk::sim {
 
+using TestBanner = BannerStrip;  // the class names its accessor BannerStrip()
+
 class WindowAdPresenter final : public IAdPresenter {
 public:
     // Canvas units of the 1080 x 1920 reference canvas.
     static constexpr float kCardWidth = 900, kCardHeight = 1100;
-    static constexpr float kBannerWidth = 1080, kBannerHeight = 150;
+    static constexpr float kBannerWidth = TestBanner::kWidth, kBannerHeight = TestBanner::kHeight;
 
-    explicit WindowAdPresenter(Node& canvas) : canvas_(&canvas) {}
+    explicit WindowAdPresenter(Node& canvas) : canvas_(&canvas), banner_(canvas) {}
     ~WindowAdPresenter() override;
     WindowAdPresenter(const WindowAdPresenter&) = delete;
     WindowAdPresenter& operator=(const WindowAdPresenter&) = delete;
@@ -62,7 +65,7 @@ private:
 
     Ref<Node> canvas_;
     std::optional<Showing> current_;
-    Ref<Node> banner_;
+    TestBanner banner_;
 };
 
 }  // namespace sk::sim

@@ -1,6 +1,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -199,4 +201,158 @@ TEST(TextRendererFonts, ContentTableWithFacesAndFallback) {
     EXPECT_GT(mono.x, latin.x * 1.5f) << "a monospaced face gives narrow letters full width";
     EXPECT_GT(text.Measure("nosuchface", 40, "abc").x, 0.0f);
     fs::remove_all(root);
+}
+
+namespace {
+
+// The shipped table's shape: one face per script, a collection opened at three indices.
+struct ShippedFonts {
+    std::filesystem::path root = std::filesystem::temp_directory_path() / ("sk_langfonts_" + std::to_string(::getpid()));
+    ShippedFonts() {
+        std::filesystem::create_directories(root / "Fonts");
+        std::ofstream f(root / "Fonts" / "fonts.json");
+        f << R"({"faces":{
+            "ui":{"path":"/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf"},
+            "cjk":{"path":"/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc","index":2},
+            "japanese":{"path":"/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc","index":0},
+            "korean":{"path":"/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc","index":1},
+            "arabic":{"path":"/usr/share/fonts/truetype/noto/NotoNaskhArabic-Bold.ttf"}},
+          "fallback":["ui","cjk","korean","arabic"],
+          "byLanguage":{"en":"ui","ru":"ui","zh":"cjk","ja":"japanese","ko":"korean","ar":"arabic"}})";
+    }
+    ~ShippedFonts() { std::filesystem::remove_all(root); }
+};
+
+std::string Fonts(const std::vector<TextRenderer::RunInfo>& runs) {
+    std::string out;
+    for (auto& r : runs) out += (out.empty() ? "" : " ") + r.font;
+    return out;
+}
+
+}  // namespace
+
+// Each language's labels lead with the language's face; a collection opens at its index, so
+// Chinese gets the Simplified Chinese shapes and Japanese and Korean their own.
+TEST(TextRendererFonts, LabelsTakeTheirLanguagesFaceAtItsIndex) {
+    ShippedFonts fonts;
+    TextRenderer text(fonts.root.string());
+    struct Case {
+        const char* language;
+        const char* text;
+        const char* font;
+    };
+    const Case cases[] = {
+        {"en", "Level", "Comfortaa-Bold.ttf#0"},         {"ru", "Уровень", "Comfortaa-Bold.ttf#0"},
+        {"zh", "说明", "NotoSansCJK-Bold.ttc#2"},        {"ja", "説明", "NotoSansCJK-Bold.ttc#0"},
+        {"ko", "설명", "NotoSansCJK-Bold.ttc#1"},        {"ar", "في", "NotoNaskhArabic-Bold.ttf#0"},
+        {"zh-Hans", "角", "NotoSansCJK-Bold.ttc#2"},      {"en", "角", "NotoSansCJK-Bold.ttc#2"},  // by the fallback order
+    };
+    for (const Case& c : cases) {
+        auto lines = text.Runs(c.language, "ui", c.text);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(Fonts(lines[0]), c.font) << c.language << " " << c.text;
+    }
+    // The same ideograph drawn from the Chinese and the Japanese face differs in shape.
+    LabelStyle zh, ja;
+    zh.language = "zh";
+    ja.language = "ja";
+    SurfacePtr a = text.Render("ui", "骨", zh), b = text.Render("ui", "骨", ja);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->w, b->w);
+    int differ = 0;
+    for (int y = 0; y < std::min(a->h, b->h); ++y)
+        for (int x = 0; x < a->w; ++x) {
+            uint8_t ra, ga, ba, aa, rb, gb, bb, ab;
+            SDL_GetRGBA(static_cast<const uint32_t*>(a->pixels)[y * a->pitch / 4 + x], a->format, &ra, &ga, &ba, &aa);
+            SDL_GetRGBA(static_cast<const uint32_t*>(b->pixels)[y * b->pitch / 4 + x], b->format, &rb, &gb, &bb, &ab);
+            if (std::abs(aa - ab) > 128) ++differ;
+        }
+    EXPECT_GT(differ, 20);
+}
+
+// Right-to-left labels follow the bidirectional algorithm: the runs in visual order, each
+// right-to-left run drawn from its end. Read left to right, the pieces come in this order.
+TEST(TextRendererFonts, RightToLeftLabelsAreInBidiOrder) {
+    ShippedFonts fonts;
+    TextRenderer text(fonts.root.string());
+    auto u32 = [](std::string_view s) {
+        std::u32string out;
+        for (size_t i = 0; i < s.size();) {
+            const auto c = static_cast<unsigned char>(s[i]);
+            const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            char32_t cp = n == 1 ? c : c & (0x3F >> (n - 1));
+            for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+            out.push_back(cp);
+            i += n;
+        }
+        return out;
+    };
+    auto arabic = [](const std::u32string& s) {
+        for (char32_t c : s)
+            if (c >= 0x600 && c <= 0x6FF) return true;
+        return false;
+    };
+    struct Case {
+        const char* language;
+        const char* text;
+        std::vector<const char*> leftToRight;  // pieces in logical order; Arabic ones are drawn reversed
+    };
+    const Case cases[] = {
+        // "Stage 2 cleared!": the "!" ends the sentence at its left, the number in between.
+        {"ar", "اكتملت المرحلة 2!", {"!", "2", "اكتملت المرحلة"}},
+        // "Claim ×3": read from the right "×" comes before "3", so 3 is drawn leftmost.
+        {"ar", "احصل على ×3", {"3", "×", "احصل على"}},
+        // A Latin word inside an Arabic sentence keeps its own order.
+        {"ar", "العب Seekling الآن", {"الآن", "Seekling", "العب"}},
+        // An Arabic name in an English label: the paragraph stays left to right.
+        {"en", "Language: العربية", {"Language:", "العربية"}},
+    };
+    for (const Case& c : cases) {
+        auto lines = text.Runs(c.language, "ui", c.text);
+        ASSERT_EQ(lines.size(), 1u);
+        std::u32string visual;
+        for (auto& r : lines[0]) {
+            std::u32string piece = u32(r.text);
+            const bool latin = std::any_of(piece.begin(), piece.end(), [](char32_t ch) { return ch < 0x80 && std::isalnum(static_cast<int>(ch)); });
+            if (arabic(piece)) {
+                EXPECT_TRUE(r.rightToLeft) << c.text << ": run \"" << r.text << "\"";
+            }
+            if (latin) {
+                EXPECT_FALSE(r.rightToLeft) << c.text << ": run \"" << r.text << "\"";
+            }
+            if (r.rightToLeft) std::reverse(piece.begin(), piece.end());
+            visual += piece;
+        }
+        size_t at = 0;
+        for (const char* needle : c.leftToRight) {
+            std::u32string n = u32(needle);
+            if (arabic(n)) std::reverse(n.begin(), n.end());
+            const size_t found = visual.find(n, at);
+            ASSERT_NE(found, std::u32string::npos) << c.text << ": \"" << needle << "\" not after position " << at;
+            at = found + n.size();
+        }
+    }
+}
+
+// A label is as tall as the deepest face it uses: Arabic's tails below the Latin baseline fit.
+TEST(TextRendererFonts, LabelHeightComesFromTheFacesUsed) {
+    ShippedFonts fonts;
+    TextRenderer text(fonts.root.string());
+    const Vec2 latin = text.MeasureIn("en", "ui", 40, "Back");
+    const Vec2 arabic = text.MeasureIn("ar", "ui", 40, "رجوع");
+    EXPECT_GT(arabic.y, latin.y + 5);
+    LabelStyle style;
+    style.language = "ar";
+    SurfacePtr s = text.Render("ui", "رجوع", style);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->h, static_cast<int>(arabic.y));
+    // The lowest inked row lies inside the image, above its last row: the tail is not cut.
+    int lowest = -1;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x) {
+            uint8_t r, g, b, a;
+            SDL_GetRGBA(static_cast<const uint32_t*>(s->pixels)[y * s->pitch / 4 + x], s->format, &r, &g, &b, &a);
+            if (a > 0) lowest = y;
+        }
+    EXPECT_LT(lowest, s->h - 1);
 }

@@ -1,0 +1,291 @@
+// Every screen and dialog of the game in every language, drawn by the window's renderer
+// offscreen with the banner showing. A screen fails on a label wider than its box or drawn
+// off the view or outside its clip, on a glyph no face has (it would be the "missing" box),
+// on two buttons or fields that overlap, and on anything drawn in the banner's room; the
+// tutorial's four steps likewise, and its first step shades all but its hole. The pictures
+// stay in <build>/i18n_shots/every/ for people to look at.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+#include "core/dialog_lose.h"
+#include "core/game_manager.h"
+#include "core/tutorial.h"
+#include "data/data_manager.h"
+#include "data/language_code.h"
+#include "game_fixture/fixture.h"
+#include "core/hud/game_menu.h"
+#include "shell/dialog_language.h"
+#include "i18n/localization.h"
+#include "core/translate.h"
+#include "platform/scene/draw_list.h"
+#include "platform/scene/graphics.h"
+#include "platform/scene/particles.h"
+#include "platform/scene/text_metrics.h"
+#include "platform/scene/texture.h"
+#include "platform/sdl/offscreen_renderer.h"
+#include "platform/sdl/text_renderer.h"
+#include "platform/sim/banner_strip.h"
+#include "rewards/dialog_box_open.h"
+#include "rewards/dialog_win.h"
+#include "rewards/small_box.h"
+#include "shell/dialog_exit.h"
+#include "shell/exit.h"
+#include "shell/pause.h"
+#include "shell/settings.h"
+#include "ui/ui_manager.h"
+#include "telemetry/dialog_contact.h"
+
+using coretest::Game;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Box {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    void Add(sk::Vec2 p) {
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    [[nodiscard]] float Overlap(const Box& o) const {
+        const float w = std::min(x1, o.x1) - std::max(x0, o.x0), h = std::min(y1, o.y1) - std::max(y0, o.y0);
+        return w > 0 && h > 0 ? w * h : 0;
+    }
+};
+
+std::vector<uint32_t> CodePoints(const std::string& s) {
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        uint32_t cp = n == 1 ? c : c & (0x3F >> (n - 1));
+        for (size_t k = 1; k < n && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        out.push_back(cp);
+        i += n;
+    }
+    return out;
+}
+
+bool Under(const sk::Node* n, const sk::Node* root) {
+    for (; n; n = n->parent())
+        if (n == root) return true;
+    return false;
+}
+
+Box ScreenBox(const sk::Node* n) {
+    const sk::Rect r = n->rect();
+    Box b;
+    for (sk::Vec2 p : {sk::Vec2{r.x, r.y}, sk::Vec2{r.xMax(), r.y}, sk::Vec2{r.xMax(), r.yMax()}, sk::Vec2{r.x, r.yMax()}})
+        b.Add(n->TransformPoint(p));
+    return b;
+}
+
+// What is wrong with the screen under `root` in this frame's draw list (bannerTop: pixels
+// kept free at the bottom, 0 when no banner shows).
+std::string Faults(const sk::DrawList& list, const sk::Node* root, sk::sdl::TextRenderer& text, float bannerTop) {
+    std::ostringstream out;
+    const sk::Vec2 view = list.screenSize;
+    for (const sk::DrawItem& item : list.items) {
+        if (!item.node || !Under(item.node, root) || item.node->GetComponent<sk::ParticleSystem>()) continue;
+        Box drawn;
+        const std::string where = item.node->Path();
+        if (item.kind == sk::DrawItem::Kind::Mesh) {
+            for (uint32_t v = item.firstVertex; v < item.firstVertex + item.vertexCount; ++v) drawn.Add(list.vertices[v].pos);
+        } else {
+            const sk::TextDraw& t = list.texts[item.textIndex];
+            for (uint32_t cp : CodePoints(t.text))
+                if (cp > 0x20 && !text.Covers(t.font, cp, t.language)) {
+                    out << where << ": no face draws U+" << std::hex << cp << std::dec << " of \"" << t.text << "\"\n";
+                    break;
+                }
+            const sk::Vec2 m = text.MeasureIn(t.language, t.font, t.size, t.text);
+            if (m.x > t.rect.width + 1)
+                out << where << ": \"" << t.text << "\" is " << m.x << " wide in " << t.rect.width << "\n";
+            if (m.y > t.rect.height + 0.3f * static_cast<float>(t.size))
+                out << where << ": \"" << t.text << "\" is " << m.y << " high in " << t.rect.height << "\n";
+            // Where the renderer puts the label in its rect.
+            const int column = static_cast<int>(t.align) % 3, row = static_cast<int>(t.align) / 3;
+            const float left = column == 0 ? t.rect.xMin() : column == 1 ? t.rect.center().x - m.x / 2 : t.rect.xMax() - m.x;
+            const float top = row == 0 ? t.rect.yMax() : row == 1 ? t.rect.center().y + m.y / 2 : t.rect.yMin() + m.y;
+            for (sk::Vec2 p : {sk::Vec2{left, top}, sk::Vec2{left + m.x, top}, sk::Vec2{left, top - m.y}, sk::Vec2{left + m.x, top - m.y}})
+                drawn.Add(t.world.Apply(p));
+            if (drawn.x0 < -1 || drawn.x1 > view.x + 1 || drawn.y1 > view.y + 1)
+                out << where << ": \"" << t.text << "\" runs off the view\n";
+            if (item.clipped && (drawn.x0 < item.clip.xMin() - 1 || drawn.x1 > item.clip.xMax() + 1 ||
+                                 drawn.y0 < item.clip.yMin() - 1 || drawn.y1 > item.clip.yMax() + 1))
+                out << where << ": \"" << t.text << "\" is clipped by its mask\n";
+        }
+        if (bannerTop > 0 && drawn.y0 < bannerTop - 0.5f && drawn.x1 > drawn.x0)
+            out << where << ": drawn down to y " << drawn.y0 << ", under the banner (top at " << bannerTop << ")\n";
+    }
+    // Buttons and fields that take a press: no two may share a spot.
+    std::vector<const sk::Node*> targets;
+    std::vector<sk::Button*> buttons;
+    std::vector<sk::InputField*> fields;
+    const_cast<sk::Node*>(root)->GetComponentsInChildren<sk::Button>(buttons);
+    const_cast<sk::Node*>(root)->GetComponentsInChildren<sk::InputField>(fields);
+    for (sk::Button* b : buttons)
+        if (b->IsInteractable()) targets.push_back(b->node());
+    for (sk::InputField* f : fields)
+        if (f->isActiveAndEnabled()) targets.push_back(f->node());
+    for (size_t i = 0; i < targets.size(); ++i)
+        for (size_t j = i + 1; j < targets.size(); ++j) {
+            if (Under(targets[i], targets[j]) || Under(targets[j], targets[i])) continue;
+            if (ScreenBox(targets[i]).Overlap(ScreenBox(targets[j])) > 4)
+                out << targets[i]->Path() << " and " << targets[j]->Path() << " overlap\n";
+        }
+    return out.str();
+}
+
+}  // namespace
+
+TEST(LanguageScreens, EveryScreenAndDialogFitsInEveryLanguageWithTheBannerShowing) {
+    const fs::path built = fs::path(SK_BINARY_DIR) / "content";
+    if (!fs::exists(built / "Scenes/GameScene.scene")) GTEST_SKIP() << "content not built";
+    sk::sdl::TextRenderer text(built.string());
+    ASSERT_TRUE(text.ok());
+    sk::SetTextMetrics(&text);
+    auto off = sk::sdl::OffscreenRenderer::Create(1080, 1920, &text);
+    ASSERT_NE(off, nullptr);
+    sk::SetTextureSink(&off->renderer());
+    const fs::path dir = fs::path(SK_BINARY_DIR) / "i18n_shots" / "every";
+    fs::create_directories(dir);
+    Localization::SetLoader({});
+    Localization::SetContentRoot(built);
+    Localization::Reset();
+    {
+        Game g(true, {}, built);
+        // The banner as the app draws it: on the ads' canvas, its room kept free.
+        sk::sim::BannerStrip banner(*sk::sim::AddAdsCanvas(g.engine.scenes.persistent()->root()));
+        sk::sim::BannerPresentation shown;
+        shown.visible = true;
+        banner.Update(shown);
+        g.Step();
+        const float bannerTop = g.engine.safeBottomPixels();
+        ASSERT_GT(bannerTop, 100.0f);
+
+        UIManager* ui = UIManager::Instance();
+        ASSERT_NE(ui, nullptr);
+        for (int lang = 0; lang < kLanguageCount; ++lang) {
+            const std::string code = IsoCodeOf(lang);
+            DataManager::SetSelectedLanguage(lang);
+            ui->RefreshLanguage();
+            auto shoot = [&](const std::string& name, sk::Node* root) {
+                g.Step(30);  // pop-ins end; FixTextWidth shrinks one point a frame
+                ASSERT_NE(root, nullptr) << name;
+                sk::DrawList list;
+                g.engine.BuildDrawList(list);
+                EXPECT_TRUE(off->RenderToPng(list, (dir / (name + "_" + code + ".png")).string()));
+                EXPECT_EQ(Faults(list, root, text, bannerTop), "") << name << " in " << code;
+            };
+            shoot("home", g.SceneNode("Canvas/MainMenu"));
+            ui->settings->Show();
+            shoot("settings", ui->settings->node());
+            ui->ShowLanguageDialog();
+            shoot("language", ui->dialogLanguage->node());
+            ui->dialogLanguage->Hide();
+            ui->dialogContact->Show();
+            // A long typed text wraps inside its field.
+            ui->dialogContact->content->Focus();
+            ui->dialogContact->content->Type(
+                "The picture of level three is lovely but the last item hides too well behind the sofa, could it "
+                "show a little more?");
+            shoot("feedback", ui->dialogContact->node());
+            ui->dialogContact->content->EndEdit();
+            ui->dialogContact->node()->SetActive(false);
+            ui->settings->Hide();  // parked off the view, still active, as in the game
+            ui->translate->Show();  // a level load that fails, as the level controller does it
+            ui->translate->ShowNoNetWork();
+            shoot("no_connection", ui->translate->node());
+            ui->translate->OnOkPressed();
+            g.Step();
+            ui->translate->Show();
+            shoot("loading", ui->translate->node());
+            ui->translate->Hide();
+            g.Step();
+
+            ASSERT_TRUE(g.Load(2));
+            shoot("hud", ui->gameMenu->node());
+            ui->pause->node()->SetActive(true);
+            shoot("pause", ui->pause->node());
+            ui->exit->Show();
+            shoot("pause_exit", ui->exit->node());
+            ui->exit->node()->SetActive(false);
+            ui->pause->node()->SetActive(false);
+            ui->dialogExit->Show();
+            shoot("exit", ui->dialogExit->node());
+            ui->dialogExit->Hide();
+            ui->smallBox->SetState(2);
+            ui->smallBox->Show();
+            ui->smallBox->ShowCoin();
+            shoot("stage_reward", ui->smallBox->node());
+            ui->smallBox->node()->SetActive(false);
+            ui->dialogLose->Show();
+            shoot("out_of_hearts", ui->dialogLose->node());
+            ui->dialogLose->node()->SetActive(false);
+            {
+                sk::Node* level = g.gm().levelClone.get();
+                ASSERT_NE(level, nullptr);
+                sk::Node* shot = g.SceneNode("Canvas")->AddChild(level->Clone());
+                shot->SetPosition(level->position());
+                ui->ShowDialogWin(shot);
+                shoot("win", ui->dialogWin->node());
+                ui->dialogBoxOpen->Show(30, "box");
+                shoot("box_open", ui->dialogBoxOpen->node());
+                ui->dialogBoxOpen->node()->SetActive(false);
+                ui->dialogWin->node()->SetActive(false);
+                ui->levelCleared->SetActive(true);
+                shoot("level_cleared", ui->levelCleared.get());
+                ui->levelCleared->SetActive(false);
+            }
+            ui->BackHome();
+            g.Step(5);
+        }
+    }
+    Localization::Reset();
+    {
+        // The first level's tutorial, each of its steps (no banner yet: it shows when the
+        // tutorial ends).
+        Game g(false, [](Game& game) { ASSERT_TRUE(coretest::PreloadTutorial(game)); }, built);
+        g.Step(10);
+        ASSERT_TRUE(g.PumpUntil([&] { return GameManager::Instance()->tutorial.get() != nullptr; }));
+        g.Step(10);
+        Tutorial* t = GameManager::Instance()->tutorial.get();
+        ASSERT_NE(t, nullptr);
+        for (int lang = 0; lang < kLanguageCount; ++lang) {
+            const std::string code = IsoCodeOf(lang);
+            DataManager::SetSelectedLanguage(lang);
+            for (int step = 1; step <= 4; ++step) {
+                t->ShowStep(step);
+                if (step == 3) t->step3_1->SetActive(true);
+                g.Step(30);
+                sk::DrawList list;
+                g.engine.BuildDrawList(list);
+                const std::string name = "tutorial" + std::to_string(step) + "_" + code;
+                EXPECT_TRUE(off->RenderToPng(list, (dir / (name + ".png")).string()));
+                EXPECT_EQ(Faults(list, t->node(), text, 0), "") << name;
+                if (step != 1) continue;
+                // Beside the item the picture shows through the hole unchanged; 300 above it
+                // the shade darkens it to well under half.
+                const sk::Vec3 h = t->hole->position();
+                const int x = static_cast<int>(h.x), y = static_cast<int>(1920 - h.y);
+                const sk::Color lit = off->PixelAt(x + 100, y), shaded = off->PixelAt(x, y - 300);
+                t->steps[0]->SetActive(false);
+                sk::DrawList bare;
+                g.engine.BuildDrawList(bare);
+                EXPECT_TRUE(off->RenderToPng(bare, (dir / "tutorial_bare.png").string()));
+                const sk::Color litBare = off->PixelAt(x + 100, y), shadedBare = off->PixelAt(x, y - 300);
+                EXPECT_NEAR(lit.r + lit.g + lit.b, litBare.r + litBare.g + litBare.b, 0.05f) << code;
+                EXPECT_LT(shaded.r + shaded.g + shaded.b, 0.5f * (shadedBare.r + shadedBare.g + shadedBare.b)) << code;
+            }
+        }
+    }
+    Localization::Reset();
+    sk::SetTextureSink(nullptr);
+    sk::SetTextMetrics(nullptr);
+}
