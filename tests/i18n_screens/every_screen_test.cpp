@@ -160,6 +160,7 @@ TEST(LanguageScreens, EveryScreenAndDialogFitsInEveryLanguageWithTheBannerShowin
     Localization::Reset();
     {
         Game g(true, {}, built);
+        g.checkInvariants = false;  // every screen and dialog is opened by hand, one after the other
         // The banner as the app draws it: on the ads' canvas, its room kept free.
         sk::sim::BannerStrip banner(*sk::sim::AddAdsCanvas(g.engine.scenes.persistent()->root()));
         sk::sim::BannerPresentation shown;

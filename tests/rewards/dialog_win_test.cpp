@@ -190,6 +190,7 @@ TEST(DialogWin, WinningLevelFiveInPlayOffersAndLoadsLevelSix) {
 // is drawn with is the frame's own box on screen.
 TEST(DialogWin, ThePictureIsClippedToItsFrame) {
     Game g(true, FillFromBuiltContent);
+    g.checkInvariants = false;  // the dialog is opened by hand over a level in play
     ASSERT_TRUE(g.Load(2));
     sk::Node* shot = MakeShot(g);
     shot->child(0)->AddComponent<sk::Image>();  // the picture itself
