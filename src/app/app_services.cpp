@@ -15,6 +15,7 @@
 #include "platform/services/url_opener.h"
 #include "platform/sim/simulation.h"
 #include "platform/sqlite/sqlite_prefs.h"
+#include "platform/sqlite/write_behind_prefs.h"
 
 namespace sk::app {
 
@@ -42,7 +43,10 @@ bool AppServices::OpenData(const Options& o, std::string& error) {
     std::optional<std::filesystem::path> dir = ResolveDataDir(o.dataDir, error);
     if (!dir) return false;
     dataDir = *dir;
-    prefs = std::make_unique<SqlitePrefs>(dataDir / "prefs.sqlite3");
+    // Writes leave the main thread; each frame's are durable by the end of the next one.
+    auto writer = std::make_unique<WriteBehindPrefs>(std::make_unique<SqlitePrefs>(dataDir / "prefs.sqlite3"));
+    prefsWriter = writer.get();
+    prefs = std::move(writer);
     return true;
 }
 

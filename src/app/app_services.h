@@ -10,6 +10,7 @@
 
 namespace sk {
 class IPrefs;
+class WriteBehindPrefs;
 class CurlHttp;
 class AssetStore;
 class AssetLoader;
@@ -30,6 +31,7 @@ struct AppServices {
     std::filesystem::path dataDir;
     std::filesystem::path contentRoot;
     std::unique_ptr<IPrefs> prefs;
+    WriteBehindPrefs* prefsWriter = nullptr;  // prefs as what it is: its frames end in the frame hook
     std::unique_ptr<CurlHttp> http;
     std::unique_ptr<AssetStore> store;
     std::unique_ptr<AssetLoader> loader;

@@ -19,6 +19,7 @@
 #include "platform/services/audio.h"
 #include "platform/services/device.h"
 #include "platform/services/prefs.h"
+#include "platform/sqlite/write_behind_prefs.h"
 #include "platform/scene/text_metrics.h"
 #include "platform/scene/texture.h"
 #include "platform/sdl/audio.h"
@@ -59,6 +60,7 @@ void Boot(Engine& engine, AppServices& svc) {
 void HookServices(Engine& engine, AppServices& svc) {
     // The one fixed point of the frame where completions reach the game.
     engine.AddFrameHook([&svc](float dt) {
+        if (svc.prefsWriter) svc.prefsWriter->EndFrame();
         svc.http->Pump();
         svc.store->Pump();
         svc.sdk->Pump(dt);

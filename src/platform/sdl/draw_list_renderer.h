@@ -40,6 +40,8 @@ public:
     void SetMaxTextureSize(int pixels) { forcedMax_ = pixels; }
     [[nodiscard]] int maxTextureSize() const;
     int labelLifetimeFrames = 120;
+    // False draws every quad as geometry too (to compare the two paths).
+    bool useBlits = true;
 
     void OnTextureCreated(Texture& tex) override;
     void OnTextureDestroyed(uint32_t id) override;
@@ -58,23 +60,43 @@ public:
     [[nodiscard]] SDL_Renderer* renderer() const { return renderer_; }
 
 private:
-    struct Tile {
-        sdl::TexturePtr texture;
-        float u0, v0, u1, v1;  // the part of the whole texture's uv box it holds
+    // Where one GPU texture lies in the whole texture.
+    struct TileBox {
+        float u0 = 0, v0 = 0, u1 = 1, v1 = 1;  // the part of the whole texture's uv box it holds
         int side = 0;  // texels, the larger of its width and height
         float c0 = 0, d0 = 0, c1 = 1, d1 = 1;  // the part it draws (u0..u1 less half the overlaps)
+        int w = 0, h = 0;  // texels
+        bool opaque = false;  // every texel has alpha 255
+    };
+    struct Tile : TileBox {
+        sdl::TexturePtr texture;
+    };
+    // An axis-aligned quad in viewport pixels (y down): left, top, right, bottom, with the
+    // uv at its left and right edges and at its top and bottom edges, and one colour.
+    struct QuadRect {
+        float l = 0, t = 0, r = 0, b = 0;
+        float ul = 0, ur = 0, vt = 0, vb = 0;
+        uint8_t cr = 255, cg = 255, cb = 255, ca = 255;
     };
     struct Entry {
         std::vector<Tile> tiles;
     };
     struct Label {
         sdl::TexturePtr texture;
+        TileBox box;
         int w = 0, h = 0, pad = 0;
         uint64_t lastFrame = 0;
     };
     struct Mapping;
 
     void DrawMesh(const DrawList& list, const DrawItem& item, const Mapping& m);
+    // Whether the six vertices at `v` make an axis-aligned quad; fills `q` when they do.
+    [[nodiscard]] static bool AsQuad(const SDL_Vertex* v, QuadRect& q);
+    // Whether this quad can be drawn as blits (the software renderer cannot mirror cheaply).
+    [[nodiscard]] bool CanBlit(const QuadRect& q) const;
+    // Blits the part of `q` inside the current clip that lies in tile `box` of `texture`
+    // (null: a plain colour fill).
+    void BlitPiece(const QuadRect& q, SDL_Texture* texture, const TileBox& box);
     void DrawText(const TextDraw& t, const Mapping& m);
     void Flush();
     void Push(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c);
@@ -102,6 +124,8 @@ private:
     std::vector<SDL_Vertex> batch_;
     SDL_Texture* batchTexture_ = nullptr;
     std::vector<SDL_Vertex> scratch_;
+    std::vector<QuadRect> quads_;
+    std::vector<uint8_t> convert_;  // pixels being converted for an upload
     std::string key_;
 };
 

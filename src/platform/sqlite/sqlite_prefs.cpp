@@ -334,4 +334,16 @@ std::vector<PrefEntry> SqlitePrefs::AllEntries() {
     return out;
 }
 
+bool SqlitePrefs::Batch(const std::function<bool()>& writes) {
+    if (!impl_->db) return false;
+    if (!impl_->Exec("BEGIN IMMEDIATE")) {
+        LogError("Preferences: cannot begin a write: " + impl_->Err());
+        return false;
+    }
+    if (writes() && impl_->Exec("COMMIT")) return true;
+    LogError("Preferences: a batch of writes was not stored: " + impl_->Err());
+    (void)impl_->Exec("ROLLBACK");
+    return false;
+}
+
 }  // namespace sk

@@ -3,6 +3,7 @@
 // only after its transaction is on disk, so an acknowledged value survives a kill -9
 // (or a power cut) at any instant.
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "platform/services/prefs.h"
@@ -36,6 +37,9 @@ public:
     [[nodiscard]] bool IsPersistent() const;
     // Where a damaged file was moved at open; empty when nothing was moved.
     [[nodiscard]] const std::filesystem::path& MovedAsidePath() const;
+    // Runs `writes` (sets and deletes on this store, true when all went in) as one
+    // transaction: on true every one of them is durable, on false none is kept.
+    bool Batch(const std::function<bool()>& writes);
 
 private:
     struct Impl;
