@@ -11,6 +11,8 @@
 // Each frame (1/60 s) advances 200 looping tweens; every 10th frame the event hub sends a
 // menu event and the game log a record, about 12 posts a second.
 #include <benchmark/benchmark.h>
+
+#include "bench_ratio.h"
 #include <httplib.h>
 
 #include <algorithm>
@@ -184,11 +186,7 @@ double Find(const std::string& prefix) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    // The managers' console lines are built as in the game but not printed.
-    sk::SetLogSink([](sk::LogLevel, std::string_view) {});
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    sk::bench::RunQuietly(argc, argv);
     // The same line form as the other programs' ratios, over p99 frame times.
     const std::pair<const char*, const char*> pairs[] = {{"BM_ServerNeverAnswers", "BM_HealthyBeforeNeverAnswers"},
                                                          {"BM_ServerAnswersAfter5s", "BM_HealthyBefore5s"}};
