@@ -142,6 +142,40 @@ size_t DrawListRenderer::TileCount(uint32_t id) const {
     return it == textures_.end() ? 0 : it->second.tiles.size();
 }
 
+namespace {
+
+// Whether every texel of the w x h block at `src` (rows of `stride` texels) has alpha 255.
+bool Opaque(const uint8_t* src, int stride, int w, int h) {
+    uint8_t all = 255;
+    for (int row = 0; row < h; ++row) {
+        const uint8_t* p = src + static_cast<size_t>(row) * static_cast<size_t>(stride) * 4;
+        for (int x = 0; x < w; ++x) all &= p[static_cast<size_t>(x) * 4 + 3];
+    }
+    return all == 255;
+}
+
+// Writes the RGBA block straight into a streaming texture of the software renderer's format
+// (one pass, no staging copy: a level picture is 22 MB) and says whether it is opaque.
+bool CopyToSoftware(SDL_Texture* texture, const uint8_t* src, int stride, int w, int h) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return false;
+    uint32_t all = 0xFF;
+    for (int row = 0; row < h; ++row) {
+        const uint8_t* p = src + static_cast<size_t>(row) * static_cast<size_t>(stride) * 4;
+        auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<size_t>(row) * static_cast<size_t>(pitch));
+        for (int x = 0; x < w; ++x, p += 4) {
+            const uint32_t a = p[3];
+            all &= a;
+            out[x] = a << 24 | static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+        }
+    }
+    SDL_UnlockTexture(texture);
+    return all == 0xFF;
+}
+
+}  // namespace
+
 bool DrawListRenderer::Upload(const Texture& tex) {
     if (!renderer_ || tex.width <= 0 || tex.height <= 0 ||
         tex.rgba.size() < static_cast<size_t>(tex.width) * static_cast<size_t>(tex.height) * 4) {
@@ -157,8 +191,9 @@ bool DrawListRenderer::Upload(const Texture& tex) {
     for (int ty = 0; ty < tex.height; ty += step) {
         for (int tx = 0; tx < tex.width; tx += step) {
             int w = std::min(limit, tex.width - tx), h = std::min(limit, tex.height - ty);
+            // Software textures are written in place (see CopyToSoftware).
             sdl::TexturePtr t(SDL_CreateTexture(renderer_, software_ ? kSoftwareFormat : static_cast<Uint32>(SDL_PIXELFORMAT_RGBA32),
-                                                SDL_TEXTUREACCESS_STATIC, w, h));
+                                                software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h));
             if (!t) {
                 LogError("draw: cannot create a " + std::to_string(w) + " x " + std::to_string(h) + " texture for \"" +
                          tex.name + "\": " + SDL_GetError());
@@ -166,22 +201,8 @@ bool DrawListRenderer::Upload(const Texture& tex) {
             }
             const uint8_t* src = tex.rgba.data() + (static_cast<size_t>(ty) * static_cast<size_t>(tex.width) + static_cast<size_t>(tx)) * 4;
             Tile tile;
-            tile.opaque = true;
-            for (int row = 0; row < h && tile.opaque; ++row) {
-                const uint8_t* p = src + static_cast<size_t>(row) * static_cast<size_t>(tex.width) * 4;
-                uint8_t all = 255;
-                for (int x = 0; x < w; ++x) all &= p[static_cast<size_t>(x) * 4 + 3];
-                tile.opaque = all == 255;
-            }
-            if (software_) {
-                // The software renderer blends and scales only its own format without a
-                // converted copy of the source at every draw.
-                convert_.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-                SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, src, tex.width * 4, kSoftwareFormat, convert_.data(), w * 4);
-                SDL_UpdateTexture(t.get(), nullptr, convert_.data(), w * 4);
-            } else {
-                SDL_UpdateTexture(t.get(), nullptr, src, tex.width * 4);
-            }
+            tile.opaque = software_ ? CopyToSoftware(t.get(), src, tex.width, w, h) : Opaque(src, tex.width, w, h);
+            if (!software_) SDL_UpdateTexture(t.get(), nullptr, src, tex.width * 4);
             SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(t.get(), SDL_ScaleModeLinear);
             tile.texture = std::move(t);

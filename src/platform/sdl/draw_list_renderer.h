@@ -125,7 +125,6 @@ private:
     SDL_Texture* batchTexture_ = nullptr;
     std::vector<SDL_Vertex> scratch_;
     std::vector<QuadRect> quads_;
-    std::vector<uint8_t> convert_;  // pixels being converted for an upload
     std::string key_;
 };
 
