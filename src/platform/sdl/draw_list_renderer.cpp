@@ -133,13 +133,16 @@ int DrawListRenderer::maxTextureSize() const {
     return forcedMax_ > 0 ? std::min(forcedMax_, limit) : limit;
 }
 
-void DrawListRenderer::OnTextureCreated(Texture& tex) { Upload(tex); }
-
-void DrawListRenderer::OnTextureDestroyed(uint32_t id) { textures_.erase(id); }
+bool DrawListRenderer::HasTexture(uint32_t id) const {
+    return textures_.count(id) != 0 ||
+           std::any_of(pending_.begin(), pending_.end(), [id](const Pending& p) { return p.id == id; });
+}
 
 size_t DrawListRenderer::TileCount(uint32_t id) const {
-    auto it = textures_.find(id);
-    return it == textures_.end() ? 0 : it->second.tiles.size();
+    if (auto it = textures_.find(id); it != textures_.end()) return it->second.tiles.size();
+    for (const Pending& p : pending_)
+        if (p.id == id) return p.entry.tiles.size();
+    return 0;
 }
 
 namespace {
@@ -154,17 +157,17 @@ bool Opaque(const uint8_t* src, int stride, int w, int h) {
     return all == 255;
 }
 
-// Writes the RGBA block straight into a streaming texture of the software renderer's format
-// (one pass, no staging copy: a level picture is 22 MB) and says whether it is opaque.
-bool CopyToSoftware(SDL_Texture* texture, const uint8_t* src, int stride, int w, int h) {
+// Writes an RGBA block straight into rows of a streaming texture of the software renderer's
+// format (one pass, no staging copy: a level picture is 22 MB) and says whether it is opaque.
+bool CopyToSoftware(SDL_Texture* texture, const SDL_Rect& rows, const uint8_t* src, int stride) {
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return false;
+    if (SDL_LockTexture(texture, &rows, &pixels, &pitch) != 0) return false;
     uint32_t all = 0xFF;
-    for (int row = 0; row < h; ++row) {
+    for (int row = 0; row < rows.h; ++row) {
         const uint8_t* p = src + static_cast<size_t>(row) * static_cast<size_t>(stride) * 4;
         auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<size_t>(row) * static_cast<size_t>(pitch));
-        for (int x = 0; x < w; ++x, p += 4) {
+        for (int x = 0; x < rows.w; ++x, p += 4) {
             const uint32_t a = p[3];
             all &= a;
             out[x] = a << 24 | static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
@@ -176,7 +179,7 @@ bool CopyToSoftware(SDL_Texture* texture, const uint8_t* src, int stride, int w,
 
 }  // namespace
 
-bool DrawListRenderer::Upload(const Texture& tex) {
+bool DrawListRenderer::MakeTiles(const Texture& tex, Entry& e) {
     if (!renderer_ || tex.width <= 0 || tex.height <= 0 ||
         tex.rgba.size() < static_cast<size_t>(tex.width) * static_cast<size_t>(tex.height) * 4) {
         LogError("draw: texture \"" + tex.name + "\" has no pixels to upload");
@@ -186,7 +189,6 @@ bool DrawListRenderer::Upload(const Texture& tex) {
     // Neighbouring tiles share kOverlap pixels and each is cut at the middle of the shared
     // strip, so filtering never samples a tile's outermost texels at an inner border.
     const int step = tex.width > limit || tex.height > limit ? limit - 2 * kOverlap : limit;
-    Entry e;
     const auto fw = static_cast<float>(tex.width), fh = static_cast<float>(tex.height);
     for (int ty = 0; ty < tex.height; ty += step) {
         for (int tx = 0; tx < tex.width; tx += step) {
@@ -199,13 +201,12 @@ bool DrawListRenderer::Upload(const Texture& tex) {
                          tex.name + "\": " + SDL_GetError());
                 return false;
             }
-            const uint8_t* src = tex.rgba.data() + (static_cast<size_t>(ty) * static_cast<size_t>(tex.width) + static_cast<size_t>(tx)) * 4;
-            Tile tile;
-            tile.opaque = software_ ? CopyToSoftware(t.get(), src, tex.width, w, h) : Opaque(src, tex.width, w, h);
-            if (!software_) SDL_UpdateTexture(t.get(), nullptr, src, tex.width * 4);
             SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(t.get(), SDL_ScaleModeLinear);
+            Tile tile;
             tile.texture = std::move(t);
+            tile.x = tx;
+            tile.y = ty;
             tile.u0 = static_cast<float>(tx) / fw;
             tile.v0 = static_cast<float>(ty) / fh;
             tile.u1 = static_cast<float>(tx + w) / fw;
@@ -222,8 +223,85 @@ bool DrawListRenderer::Upload(const Texture& tex) {
         }
         if (ty + std::min(limit, tex.height - ty) >= tex.height) break;
     }
+    return true;
+}
+
+void DrawListRenderer::FillRows(Tile& tile, const uint8_t* rgba, int width, int row, int rows) {
+    const uint8_t* src = rgba + (static_cast<size_t>(tile.y + row) * static_cast<size_t>(width) + static_cast<size_t>(tile.x)) * 4;
+    const SDL_Rect r{0, row, tile.w, rows};
+    const bool opaque = software_ ? CopyToSoftware(tile.texture.get(), r, src, width) : Opaque(src, width, tile.w, rows);
+    if (!software_) SDL_UpdateTexture(tile.texture.get(), &r, src, width * 4);
+    tile.opaque = (row == 0 || tile.opaque) && opaque;
+}
+
+bool DrawListRenderer::Upload(const Texture& tex) {
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.id == tex.id; }),
+                   pending_.end());
+    Entry e;
+    if (!MakeTiles(tex, e)) return false;
+    for (Tile& tile : e.tiles) FillRows(tile, tex.rgba.data(), tex.width, 0, tile.h);
     textures_[tex.id] = std::move(e);
     return true;
+}
+
+void DrawListRenderer::OnTextureCreated(Texture& tex) {
+    const size_t texels = static_cast<size_t>(std::max(tex.width, 0)) * static_cast<size_t>(std::max(tex.height, 0));
+    if (uploadBudget_ == 0 || texels <= uploadBudget_ || KeepTexturePixels()) {
+        Upload(tex);
+        return;
+    }
+    Pending p;
+    p.id = tex.id;
+    p.width = tex.width;
+    if (!MakeTiles(tex, p.entry)) return;
+    // The texture frees its pixels once this returns: they are taken instead of copied.
+    p.rgba = std::move(tex.rgba);
+    pending_.push_back(std::move(p));
+}
+
+void DrawListRenderer::OnTextureDestroyed(uint32_t id) {
+    textures_.erase(id);
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.id == id; }),
+                   pending_.end());
+}
+
+bool DrawListRenderer::Advance(Pending& p, size_t texels) {
+    while (p.tile < p.entry.tiles.size()) {
+        Tile& tile = p.entry.tiles[p.tile];
+        const int rows = texels == 0 ? tile.h - p.row
+                                     : std::clamp(static_cast<int>(texels / static_cast<size_t>(tile.w)), 1, tile.h - p.row);
+        FillRows(tile, p.rgba.data(), p.width, p.row, rows);
+        p.row += rows;
+        if (p.row >= tile.h) {
+            ++p.tile;
+            p.row = 0;
+        }
+        if (texels != 0) {
+            const size_t done = static_cast<size_t>(rows) * static_cast<size_t>(tile.w);
+            if (done >= texels) break;
+            texels -= done;
+        }
+    }
+    if (p.tile < p.entry.tiles.size()) return false;
+    textures_[p.id] = std::move(p.entry);
+    return true;
+}
+
+void DrawListRenderer::PumpUploads() {
+    // One share a frame; a texture finished early leaves the rest of it unused.
+    if (!pending_.empty() && Advance(pending_.front(), uploadBudget_)) pending_.erase(pending_.begin());
+}
+
+const DrawListRenderer::Entry* DrawListRenderer::Find(uint32_t id) {
+    if (auto it = textures_.find(id); it != textures_.end()) return &it->second;
+    // Drawn before its turn came: finished now, so that nothing is drawn without it.
+    for (auto p = pending_.begin(); p != pending_.end(); ++p)
+        if (p->id == id) {
+            (void)Advance(*p, 0);
+            pending_.erase(p);
+            return &textures_.at(id);
+        }
+    return nullptr;
 }
 
 // The software renderer's SDL_RenderGeometry draws two consecutive triangles that share an
@@ -523,9 +601,8 @@ void DrawListRenderer::BlitPiece(const QuadRect& q, SDL_Texture* texture, const 
 void DrawListRenderer::DrawMesh(const DrawList& list, const DrawItem& item, const Mapping& m) {
     const Entry* entry = nullptr;
     if (item.texture != 0) {
-        auto it = textures_.find(item.texture);
-        if (it == textures_.end()) return;  // not uploaded (its load failed and said so)
-        entry = &it->second;
+        entry = Find(item.texture);
+        if (!entry) return;  // not uploaded (its load failed and said so)
     }
     const uint32_t end = std::min<uint32_t>(item.firstVertex + item.vertexCount, static_cast<uint32_t>(list.vertices.size()));
     auto convert = [&m](const Vertex& v) {
@@ -711,6 +788,7 @@ void DrawListRenderer::EvictLabels() {
 void DrawListRenderer::Render(const DrawList& list, const ViewRect& viewport) {
     if (!renderer_ || viewport.w <= 0 || viewport.h <= 0) return;
     ++frame_;
+    PumpUploads();
     EvictLabels();
     SDL_Rect vp{viewport.x, viewport.y, viewport.w, viewport.h};
     SDL_RenderSetViewport(renderer_, &vp);

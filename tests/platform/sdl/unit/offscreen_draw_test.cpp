@@ -295,4 +295,55 @@ TEST_F(Offscreen, ZoomedBlocksLandOnTheirPixels) {
     off->renderer().SetMaxTextureSize(0);
 }
 
+// With an upload budget, a large texture reaches the renderer in shares over frames; the
+// rows uploaded apart, in several tiles, make the same picture; a texture drawn before its
+// turn is finished on the spot; a texture destroyed while waiting is dropped.
+TEST(SpreadUploads, ATextureArrivesInSharesAndDrawsWhole) {
+    SetKeepTexturePixels(false);
+    auto off = OffscreenRenderer::Create(540, 960, nullptr);
+    ASSERT_TRUE(off);
+    sk::sdl::DrawListRenderer& r = off->renderer();
+    r.SetMaxTextureSize(512);  // 1000 x 800 in four tiles
+    r.SetUploadBudget(100000);
+    SetTextureSink(&r);
+    TexturePtr waiting = CreateTexture("waiting", 1000, 800, GradientPicture(1000, 800));
+    TexturePtr drawnEarly = CreateTexture("early", 1000, 800, GradientPicture(1000, 800));
+    TexturePtr dropped = CreateTexture("dropped", 1000, 800, GradientPicture(1000, 800));
+    TexturePtr small = CreateTexture("small", 100, 100, GradientPicture(100, 100));
+    EXPECT_EQ(r.PendingUploads(), 3u);  // the small one went at once
+    dropped.reset();
+    EXPECT_EQ(r.PendingUploads(), 2u);
+
+    DrawList list;
+    list.screenSize = {540, 960};
+    auto expectPicture = [&](const char* what) {
+        int wrong = 0;
+        for (int row = 100; row < 860; row += 7)
+            for (int x = 20; x < 520; x += 7) {
+                const float u = (static_cast<float>(x) + 0.5f) / 540, v = (static_cast<float>(row) + 0.5f) / 960;
+                if (!Near(off->PixelAt(x, row), {u, v, 200.0f / 255, 1}, 0.03f)) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << what;
+    };
+    AddQuad(list, drawnEarly->id, {0, 0}, {540, 960}, {1, 1, 1, 1});
+    off->Render(list);
+    EXPECT_EQ(r.PendingUploads(), 1u);
+    expectPicture("drawn before its turn");
+
+    list = DrawList{};
+    list.screenSize = {540, 960};
+    int frames = 0;
+    while (r.PendingUploads() > 0 && frames < 100) {
+        off->Render(list);
+        ++frames;
+    }
+    // 800,000 texels at 100,000 a frame: eight frames, one more where a share ends at a tile.
+    EXPECT_GE(frames, 8);
+    EXPECT_LE(frames, 9);
+    AddQuad(list, waiting->id, {0, 0}, {540, 960}, {1, 1, 1, 1});
+    off->Render(list);
+    expectPicture("uploaded in shares");
+    SetTextureSink(nullptr);
+}
+
 }  // namespace
