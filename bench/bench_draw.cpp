@@ -1,12 +1,19 @@
-// Drawing a busy level screen through DrawListRenderer beside a floor: bare SDL drawing the
-// same textures and quads in the same order. Goal: at most 1.25 x the floor.
-// The screen: a 3000 x 1920 picture, 60 item images, a HUD of 30 images and 12 texts, and
-// three flying icons, each with a 12-quad trail and 10 sparkles; synthetic textures.
+// Drawing a busy level screen through DrawListRenderer beside a floor: the plain SDL program
+// a good engineer would write for the same screen. It uploads every texture once in the
+// software renderer's own format (the opaque picture copied without blending), draws every
+// sprite with SDL_RenderCopyF from its atlas rectangle, the zoomed and panned picture as one
+// SDL_RenderCopyF of the source rectangle of its part inside the level view's clip, and the
+// labels as textures rendered once. Goal: at most 1.25 x the floor.
+// The screen: a 3000 x 1920 picture (opaque, as a JPEG is) zoomed under the level view's
+// clip, 60 item images on it, a HUD of 30 images and 12 texts, and three flying icons, each
+// with a 12-quad trail and 10 sparkles; synthetic textures. The renderer drawing everything
+// as geometry (as it did before blits) is measured too, for reference.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include "bench_ratio.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,23 +30,28 @@ using namespace sk;
 
 namespace {
 
-std::vector<uint8_t> Pixels(int w, int h, uint8_t seed) {
+std::vector<uint8_t> Pixels(int w, int h, uint8_t seed, bool opaque = false) {
     std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     for (size_t i = 0; i < px.size(); i += 4) {
         px[i] = static_cast<uint8_t>(i * 7 + seed);
         px[i + 1] = static_cast<uint8_t>(i / 13 + seed);
         px[i + 2] = seed;
-        px[i + 3] = (i / 4) % 5 == 0 ? 128 : 255;
+        px[i + 3] = !opaque && (i / 4) % 5 == 0 ? 128 : 255;
     }
     return px;
 }
+
+// The level view's clip, screen pixels (y up): between the HUD's bars.
+constexpr Rect kLevelView{0, 140, 540, 700};
 
 struct Screen {
     TexturePtr picture, items, hud, icon, trail, sparkle;
     DrawList list;
 
-    void Quad(uint32_t tex, Vec2 ll, Vec2 size, Color c = {1, 1, 1, 1}, Rect uv = {0, 0, 1, 1}) {
+    void Quad(uint32_t tex, Vec2 ll, Vec2 size, Color c = {1, 1, 1, 1}, Rect uv = {0, 0, 1, 1}, bool clipped = false) {
         DrawItem it;
+        it.clipped = clipped;
+        it.clip = kLevelView;
         it.texture = tex;
         it.firstVertex = static_cast<uint32_t>(list.vertices.size());
         Vec2 p[4] = {ll, {ll.x + size.x, ll.y}, ll + size, {ll.x, ll.y + size.y}};
@@ -67,7 +79,7 @@ struct Screen {
     }
 
     Screen() {
-        picture = CreateTexture("picture", 3000, 1920, Pixels(3000, 1920, 40));
+        picture = CreateTexture("picture", 3000, 1920, Pixels(3000, 1920, 40, true));
         items = CreateTexture("items", 1024, 1024, Pixels(1024, 1024, 90));
         hud = CreateTexture("hud", 512, 512, Pixels(512, 512, 150));
         icon = CreateTexture("icon", 128, 128, Pixels(128, 128, 200));
@@ -75,10 +87,10 @@ struct Screen {
         sparkle = CreateTexture("sparkle", 32, 32, Pixels(32, 32, 250));
         list.screenSize = {540, 960};
         // The picture zoomed to the view's height, panned so that its middle shows.
-        Quad(picture->id, {-480, 200}, {1500 * 0.75f, 960 * 0.75f});
+        Quad(picture->id, {-480.4f, 100.3f}, {3000 * 0.47f, 1920 * 0.47f}, {1, 1, 1, 1}, {0, 0, 1, 1}, true);
         for (int i = 0; i < 60; ++i)
-            Quad(items->id, {static_cast<float>((i * 53) % 520), 200 + static_cast<float>((i * 97) % 680)}, {48, 48},
-                 {1, 1, 1, 1}, {static_cast<float>(i % 8) / 8, static_cast<float>(i / 8) / 8, 0.125f, 0.125f});
+            Quad(items->id, {static_cast<float>((i * 53) % 520), 150 + static_cast<float>((i * 97) % 680)}, {48, 48},
+                 {1, 1, 1, 1}, {static_cast<float>(i % 8) / 8, static_cast<float>(i / 8) / 8, 0.125f, 0.125f}, true);
         for (int i = 0; i < 30; ++i)
             Quad(hud->id, {static_cast<float>((i % 10) * 54), i < 10 ? 900.0f : static_cast<float>(20 + (i / 10) * 60)},
                  {50, 50}, {1, 1, 1, 0.9f}, {static_cast<float>(i % 4) / 4, static_cast<float>(i / 4 % 4) / 4, 0.25f, 0.25f});
@@ -98,95 +110,127 @@ struct Screen {
     }
 };
 
-// Everything the floor needs: SDL textures made the same way, and the quads as SDL vertices.
-struct Floor {
-    std::vector<std::vector<SDL_Vertex>> quads;
-    std::vector<SDL_Texture*> textures;  // per quad
+// One blit of the floor, worked out once: a plain program knows its sprites' rectangles.
+struct Blit {
+    SDL_Texture* texture = nullptr;
+    SDL_Rect src{};
+    SDL_FRect dst{};
+    SDL_Color color{255, 255, 255, 255};
+    bool clipped = false;
 };
 
 struct Fixture {
     std::unique_ptr<sdl::OffscreenRenderer> off;
+    std::unique_ptr<sdl::OffscreenRenderer> geometry;  // the renderer with blits off
     std::unique_ptr<sdl::TextRenderer> text;
     std::unique_ptr<Screen> screen;
     std::vector<sdl::TexturePtr> floorTextures;
-    Floor floor;
-    // Labels in the floor: the same label textures, prepared once, drawn as quads.
-    std::vector<sdl::TexturePtr> floorLabels;
+    std::vector<Blit> floor;
+    SDL_Rect levelView{};  // the clip in the floor's pixels (y down)
 
     Fixture() {
         text = std::make_unique<sdl::TextRenderer>();
         off = sdl::OffscreenRenderer::Create(540, 960, text.get());
+        geometry = sdl::OffscreenRenderer::Create(540, 960, text.get());
+        geometry->renderer().useBlits = false;
         SetKeepTexturePixels(true);
         SetTextureSink(&off->renderer());
         screen = std::make_unique<Screen>();
         SetTextureSink(nullptr);
         SDL_Renderer* r = off->renderer().renderer();
-        // Floor textures: the picture split at the same 1024 px software limit.
-        auto upload = [&](const Texture& t, int x, int y, int w, int h) {
-            SDL_Texture* tex = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
-            SDL_UpdateTexture(tex, nullptr, t.rgba.data() + (static_cast<size_t>(y) * static_cast<size_t>(t.width) + static_cast<size_t>(x)) * 4, t.width * 4);
-            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-            floorTextures.emplace_back(tex);
-            return tex;
-        };
         const DrawList& list = screen->list;
-        auto vertex = [](Vec2 p, Vec2 uv, Color c) {
-            return SDL_Vertex{{p.x, 960 - p.y}, {static_cast<Uint8>(c.r * 255), static_cast<Uint8>(c.g * 255), static_cast<Uint8>(c.b * 255), static_cast<Uint8>(c.a * 255)}, {uv.x, uv.y}};
-        };
         const Texture* all[] = {screen->picture.get(), screen->items.get(), screen->hud.get(), screen->icon.get(),
                                 screen->trail.get(), screen->sparkle.get()};
         std::vector<std::pair<uint32_t, SDL_Texture*>> byId;
-        for (const Texture* t : all)
-            if (t != screen->picture.get()) byId.push_back({t->id, upload(*t, 0, 0, t->width, t->height)});
-        // The picture's quad by hand, one piece per 1024 px tile, as an app drawing it bare would.
-        const DrawItem& pic = list.items[0];
-        const Vertex* pv = &list.vertices[pic.firstVertex];
-        Vec2 ll = pv[0].pos, ur = pv[2].pos;
-        for (int ty = 0; ty < 1920; ty += 1024)
-            for (int tx = 0; tx < 3000; tx += 1024) {
-                int w = std::min(1024, 3000 - tx), h = std::min(1024, 1920 - ty);
-                SDL_Texture* tex = upload(*screen->picture, tx, ty, w, h);
-                float x0 = ll.x + (ur.x - ll.x) * static_cast<float>(tx) / 3000, x1 = ll.x + (ur.x - ll.x) * static_cast<float>(tx + w) / 3000;
-                float y0 = ur.y - (ur.y - ll.y) * static_cast<float>(ty + h) / 1920, y1 = ur.y - (ur.y - ll.y) * static_cast<float>(ty) / 1920;
-                std::vector<SDL_Vertex> q;
-                Vec2 p[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-                Vec2 uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-                for (int i : {0, 1, 2, 0, 2, 3}) q.push_back(vertex(p[i], uv[i], {1, 1, 1, 1}));
-                floor.quads.push_back(q);
-                floor.textures.push_back(tex);
-            }
-        for (size_t i = 1; i < list.items.size(); ++i) {
-            const DrawItem& it = list.items[i];
+        std::vector<uint8_t> argb;
+        for (const Texture* t : all) {
+            (void)geometry->renderer().Upload(*t);
+            // The software renderer's own format; the opaque picture needs no blending.
+            argb.resize(t->rgba.size());
+            SDL_ConvertPixels(t->width, t->height, SDL_PIXELFORMAT_RGBA32, t->rgba.data(), t->width * 4,
+                              SDL_PIXELFORMAT_ARGB8888, argb.data(), t->width * 4);
+            SDL_Texture* tex = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, t->width, t->height);
+            SDL_UpdateTexture(tex, nullptr, argb.data(), t->width * 4);
+            SDL_SetTextureBlendMode(tex, t == screen->picture.get() ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+            floorTextures.emplace_back(tex);
+            byId.push_back({t->id, tex});
+        }
+        levelView = {static_cast<int>(kLevelView.xMin()), static_cast<int>(960 - kLevelView.yMax()),
+                     static_cast<int>(kLevelView.width), static_cast<int>(kLevelView.height)};
+        for (const DrawItem& it : list.items) {
+            Blit b;
             if (it.kind == DrawItem::Kind::Text) {
                 const TextDraw& t = list.texts[it.textIndex];
                 sdl::LabelStyle style;
                 style.size = t.size / 2;
+                if (t.outlineSize > 0) {
+                    style.outline = {0, 0, 0, 255};
+                    style.outlinePx = 2;
+                }
                 sdl::SurfacePtr s = text->Render(t.font, t.text, style);
-                SDL_Texture* tex = SDL_CreateTextureFromSurface(r, s.get());
-                floorLabels.emplace_back(tex);
-                Vec2 at{t.world.tx, t.world.ty};
-                float w = static_cast<float>(s->w), h = static_cast<float>(s->h);
-                Vec2 p[4] = {{at.x - w / 2, at.y - h / 2}, {at.x + w / 2, at.y - h / 2}, {at.x + w / 2, at.y + h / 2}, {at.x - w / 2, at.y + h / 2}};
-                Vec2 uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-                std::vector<SDL_Vertex> q;
-                for (int k : {0, 1, 2, 0, 2, 3}) q.push_back(vertex(p[k], uv[k], t.color));
-                floor.quads.push_back(q);
-                floor.textures.push_back(tex);
+                b.texture = SDL_CreateTextureFromSurface(r, s.get());
+                floorTextures.emplace_back(b.texture);
+                const float w = static_cast<float>(s->w), h = static_cast<float>(s->h);
+                b.src = {0, 0, s->w, s->h};
+                b.dst = {std::round(t.world.tx - w / 2), std::round(960 - t.world.ty - h / 2), w, h};
+                floor.push_back(b);
                 continue;
             }
-            std::vector<SDL_Vertex> q;
-            for (uint32_t k = 0; k < it.vertexCount; ++k) {
-                const Vertex& v = list.vertices[it.firstVertex + k];
-                q.push_back(vertex(v.pos, v.uv, v.color));
-            }
-            SDL_Texture* tex = nullptr;
+            const Vertex& ll = list.vertices[it.firstVertex];
+            const Vertex& ur = list.vertices[it.firstVertex + 2];
+            const Texture* tex = nullptr;
+            for (const Texture* t : all)
+                if (t->id == it.texture) tex = t;
             for (auto& [id, t] : byId)
-                if (id == it.texture) tex = t;
-            floor.quads.push_back(q);
-            floor.textures.push_back(tex);
+                if (id == it.texture) b.texture = t;
+            const Color c = ll.color;
+            b.color = {static_cast<Uint8>(std::lround(c.r * 255)), static_cast<Uint8>(std::lround(c.g * 255)),
+                       static_cast<Uint8>(std::lround(c.b * 255)), static_cast<Uint8>(std::lround(c.a * 255))};
+            b.clipped = it.clipped;
+            // Screen box (y down) and the texels it shows.
+            float x0 = ll.pos.x, x1 = ur.pos.x, y0 = 960 - ur.pos.y, y1 = 960 - ll.pos.y;
+            float s0 = ll.uv.x * static_cast<float>(tex->width), s1 = ur.uv.x * static_cast<float>(tex->width);
+            float t0 = ur.uv.y * static_cast<float>(tex->height), t1 = ll.uv.y * static_cast<float>(tex->height);
+            if (it.clipped) {
+                // Only the part inside the clip, and the texels under it.
+                const float cx0 = static_cast<float>(levelView.x), cx1 = static_cast<float>(levelView.x + levelView.w);
+                const float cy0 = static_cast<float>(levelView.y), cy1 = static_cast<float>(levelView.y + levelView.h);
+                const float kx = (s1 - s0) / (x1 - x0), ky = (t1 - t0) / (y1 - y0);
+                if (x0 < cx0) { s0 += (cx0 - x0) * kx; x0 = cx0; }
+                if (x1 > cx1) { s1 -= (x1 - cx1) * kx; x1 = cx1; }
+                if (y0 < cy0) { t0 += (cy0 - y0) * ky; y0 = cy0; }
+                if (y1 > cy1) { t1 -= (y1 - cy1) * ky; y1 = cy1; }
+                if (x0 >= x1 || y0 >= y1) continue;
+            }
+            b.src = {static_cast<int>(std::lround(s0)), static_cast<int>(std::lround(t0)),
+                     static_cast<int>(std::lround(s1) - std::lround(s0)), static_cast<int>(std::lround(t1) - std::lround(t0))};
+            b.dst = {std::floor(x0), std::floor(y0), std::floor(x1) - std::floor(x0), std::floor(y1) - std::floor(y0)};
+            floor.push_back(b);
         }
         SetKeepTexturePixels(false);
+    }
+
+    void DrawFloor() {
+        SDL_Renderer* r = off->renderer().renderer();
+        bool clipped = false;
+        for (const Blit& b : floor) {
+            if (b.clipped != clipped) {
+                SDL_RenderSetClipRect(r, b.clipped ? &levelView : nullptr);
+                clipped = b.clipped;
+            }
+            const bool tinted = b.color.r != 255 || b.color.g != 255 || b.color.b != 255 || b.color.a != 255;
+            if (tinted) {
+                SDL_SetTextureColorMod(b.texture, b.color.r, b.color.g, b.color.b);
+                SDL_SetTextureAlphaMod(b.texture, b.color.a);
+            }
+            SDL_RenderCopyF(r, b.texture, &b.src, &b.dst);
+            if (tinted) {
+                SDL_SetTextureColorMod(b.texture, 255, 255, 255);
+                SDL_SetTextureAlphaMod(b.texture, 255);
+            }
+        }
+        SDL_RenderSetClipRect(r, nullptr);
     }
 };
 
@@ -200,14 +244,13 @@ void Clear(SDL_Renderer* r) {
     SDL_RenderClear(r);
 }
 
-void BM_Floor_BareSdlSoftware(benchmark::State& state) {
+void BM_Floor_BareSdlBlits(benchmark::State& state) {
     Fixture& f = Get();
     SDL_Renderer* r = f.off->renderer().renderer();
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     for (auto _ : state) {
         Clear(r);
-        for (size_t i = 0; i < f.floor.quads.size(); ++i)
-            SDL_RenderGeometry(r, f.floor.textures[i], f.floor.quads[i].data(), static_cast<int>(f.floor.quads[i].size()), nullptr, 0);
+        f.DrawFloor();
         SDL_RenderFlush(r);
     }
 }
@@ -222,26 +265,40 @@ void BM_DrawListRendererSoftware(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_Floor_BareSdlSoftware)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+void BM_DrawListRendererGeometryOnly(benchmark::State& state) {
+    Fixture& f = Get();
+    SDL_Renderer* r = f.geometry->renderer().renderer();
+    for (auto _ : state) {
+        Clear(r);
+        f.geometry->renderer().Render(f.screen->list, {0, 0, 540, 960});
+        SDL_RenderFlush(r);
+    }
+}
+
+BENCHMARK(BM_Floor_BareSdlBlits)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_DrawListRendererSoftware)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_DrawListRendererGeometryOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    sk::bench::RatioReporter reporter({{"BM_DrawListRendererSoftware", "BM_Floor_BareSdlSoftware", 1.25}});
+    sk::bench::RatioReporter reporter({{"BM_DrawListRendererSoftware", "BM_Floor_BareSdlBlits", 1.25},
+                                       {"BM_DrawListRendererGeometryOnly", "BM_Floor_BareSdlBlits", 0}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (const char* dir = std::getenv("SK_BENCH_SHOTS")) {
-        // Both paths once more, kept as pictures to see that they draw the same screen.
+        // All three once more, kept as pictures to see that they draw the same screen.
         Fixture& f = Get();
         SDL_Renderer* r = f.off->renderer().renderer();
         Clear(r);
-        for (size_t i = 0; i < f.floor.quads.size(); ++i)
-            SDL_RenderGeometry(r, f.floor.textures[i], f.floor.quads[i].data(), static_cast<int>(f.floor.quads[i].size()), nullptr, 0);
+        f.DrawFloor();
         (void)f.off->SavePng(std::string(dir) + "/bench_floor.png");
         Clear(r);
         f.off->renderer().Render(f.screen->list, {0, 0, 540, 960});
         (void)f.off->SavePng(std::string(dir) + "/bench_draw.png");
+        Clear(f.geometry->renderer().renderer());
+        f.geometry->renderer().Render(f.screen->list, {0, 0, 540, 960});
+        (void)f.geometry->SavePng(std::string(dir) + "/bench_draw_geometry.png");
     }
     benchmark::Shutdown();
     return 0;

@@ -1,11 +1,14 @@
 // A tap on a level of 200 items in 10 groups. Resolution (which item the point falls on,
-// through the level controller) is measured beside a floor: point-in-box tests over a flat
-// array of precomputed world-to-item transforms and boxes of every item, stopping at the
-// first hit. Cases: a miss (every item looked at), a hit half-way through the level (group 6
-// of 10, so the strip shows items 101-103) and a hit at the level's start (the third item; its
-// floor is three box tests, so it shows the fixed cost of bringing the point into the
-// picture's space). The whole tap (resolution plus the find or the miss: sound, haptics,
-// hearts, telemetry record) is measured too, without a floor.
+// through the level controller) is measured beside a floor that does the same work as a
+// plain program: only the candidates the game tests (the items the strip shows, at most
+// three), the point brought into the picture's space by composing the plain affine
+// transforms of the picture's parents and inverting the product, then one box test per
+// candidate in its own space. Cases: a miss, a hit half-way through the level (group 6 of
+// 10, the strip showing items 101-103) and a hit at the level's start (the third item).
+// A full scan of all 200 items (precomputed world-to-item transforms, stopping at the first
+// hit) is measured on its own, for the day the game needs one; nothing in the game does it.
+// The whole tap (resolution plus the find or the miss: sound, haptics, hearts, telemetry
+// record) is measured too, without a floor.
 // GCC 12 at -O3 reports a false -Wrestrict inside std::string concatenation (its bug 105329).
 #pragma GCC diagnostic ignored "-Wrestrict"
 #include <benchmark/benchmark.h>
@@ -116,6 +119,68 @@ void BM_ResolveHitMidLevel(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(Shared().game.gm().ItemAt(p));
 }
 
+// The floor's scene: the picture's parents as plain local affines (outermost first) and the
+// shown candidates as plain boxes with their picture-to-item transforms.
+struct Candidates {
+    std::vector<sk::Affine> parents;
+    struct Box {
+        sk::Affine toItem;
+        sk::Rect rect;
+        int index;
+    };
+    std::vector<Box> shown;
+};
+
+Candidates SameCandidates() {
+    Candidates c;
+    GameManager& gm = Shared().game.gm();
+    const sk::Node* picture = nullptr;
+    for (size_t i = 0; i < gm.items.size(); ++i) {
+        Item* it = gm.items[i].get();
+        if (!it || it->isCollected || !gm.ItemCanPress(*it)) continue;
+        picture = it->node()->parent();
+        c.shown.push_back({it->node()->LocalToWorld().Inverse() * picture->LocalToWorld(), it->GetRect(), static_cast<int>(i)});
+    }
+    std::vector<const sk::Node*> chain;
+    for (const sk::Node* n = picture; n && !n->isSceneRoot(); n = n->parent()) chain.insert(chain.begin(), n);
+    sk::Affine outer;
+    for (const sk::Node* n : chain) {
+        const sk::Affine world = n->LocalToWorld();
+        c.parents.push_back(outer.Inverse() * world);
+        outer = world;
+    }
+    return c;
+}
+
+int FirstShownHit(const Candidates& c, sk::Vec2 p) {
+    sk::Affine world;
+    for (const sk::Affine& a : c.parents) world = world * a;
+    const sk::Vec2 inPicture = world.Inverse().Apply(p);
+    for (const Candidates::Box& b : c.shown)
+        if (b.rect.Contains(b.toItem.Apply(inPicture))) return b.index;
+    return -1;
+}
+
+void BM_FloorSameCandidatesHit(benchmark::State& state) {
+    const Candidates c = SameCandidates();
+    const sk::Vec2 p = Shared().game.FindItem(1, 3)->node()->position().xy();
+    if (c.shown.size() != 3 || FirstShownHit(c, p) < 0) state.SkipWithError("the floor does not find the item");
+    for (auto _ : state) benchmark::DoNotOptimize(FirstShownHit(c, p));
+}
+
+void BM_FloorSameCandidatesMiss(benchmark::State& state) {
+    const Candidates c = SameCandidates();
+    if (FirstShownHit(c, {1000, 1650}) >= 0) state.SkipWithError("the point is on an item");
+    for (auto _ : state) benchmark::DoNotOptimize(FirstShownHit(c, {1000, 1650}));
+}
+
+void BM_FloorSameCandidatesHitMidLevel(benchmark::State& state) {
+    const sk::Vec2 p = MidLevelTarget()->node()->position().xy();
+    const Candidates c = SameCandidates();
+    if (c.shown.size() != 3 || FirstShownHit(c, p) != 102) state.SkipWithError("the floor does not find the item");
+    for (auto _ : state) benchmark::DoNotOptimize(FirstShownHit(c, p));
+}
+
 struct FlatBox {
     sk::Affine toLocal;
     sk::Rect box;
@@ -134,37 +199,25 @@ int FirstHit(const std::vector<FlatBox>& boxes, sk::Vec2 p) {
     return -1;
 }
 
-void BM_FloorFlatHit(benchmark::State& state) {
-    const std::vector<FlatBox> boxes = Flat();
-    const sk::Vec2 p = Shared().game.FindItem(1, 3)->node()->position().xy();
-    for (auto _ : state) benchmark::DoNotOptimize(FirstHit(boxes, p));
-}
-
-void BM_FloorFlatHitMidLevel(benchmark::State& state) {
-    const sk::Vec2 p = MidLevelTarget()->node()->position().xy();
-    const std::vector<FlatBox> boxes = Flat();
-    if (FirstHit(boxes, p) != 102) state.SkipWithError("the floor does not stop at the item");
-    for (auto _ : state) benchmark::DoNotOptimize(FirstHit(boxes, p));
-}
-
-void BM_FloorFlatMiss(benchmark::State& state) {
+void BM_FullScanOf200Miss(benchmark::State& state) {
     const std::vector<FlatBox> boxes = Flat();
     for (auto _ : state) benchmark::DoNotOptimize(FirstHit(boxes, {1000, 1650}));
 }
 
 BENCHMARK(BM_ResolveHit);
-BENCHMARK(BM_FloorFlatHit);
+BENCHMARK(BM_FloorSameCandidatesHit);
 BENCHMARK(BM_ResolveMiss);
-BENCHMARK(BM_FloorFlatMiss);
+BENCHMARK(BM_FloorSameCandidatesMiss);
+BENCHMARK(BM_FullScanOf200Miss);
 BENCHMARK(BM_TapHit);
 BENCHMARK(BM_TapMiss);
 BENCHMARK(BM_ResolveHitMidLevel);  // reloads the level: after every case that wants it fresh
-BENCHMARK(BM_FloorFlatHitMidLevel);
+BENCHMARK(BM_FloorSameCandidatesHitMidLevel);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return sk::bench::RunWithRatios(argc, argv, {{"BM_ResolveMiss", "BM_FloorFlatMiss", 2},
-                                                   {"BM_ResolveHitMidLevel", "BM_FloorFlatHitMidLevel", 2},
-                                                   {"BM_ResolveHit", "BM_FloorFlatHit", 0}});
+    return sk::bench::RunWithRatios(argc, argv, {{"BM_ResolveMiss", "BM_FloorSameCandidatesMiss", 0},
+                                                   {"BM_ResolveHitMidLevel", "BM_FloorSameCandidatesHitMidLevel", 0},
+                                                   {"BM_ResolveHit", "BM_FloorSameCandidatesHit", 0}});
 }

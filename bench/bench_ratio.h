@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/log.h"
+
 namespace sk::bench {
 
 struct RatioPair {
@@ -61,6 +63,15 @@ inline int RunWithRatios(int argc, char** argv, std::vector<RatioPair> pairs) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
+}
+
+// Runs the registered benchmarks with the console log silenced: the game's lines are built
+// as in the game but not printed. For programs that print their own ratio lines after.
+inline void RunQuietly(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    sk::SetLogSink([](sk::LogLevel, std::string_view) {});
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
 }
 
 }  // namespace sk::bench

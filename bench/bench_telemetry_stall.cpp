@@ -1,16 +1,24 @@
-// Engine frames while the telemetry managers post their records through the real libcurl
-// client, to a server that answers at once (the floor), to a port where nothing listens,
-// and to a server that answers only after 5 s; all on loopback, in this process. A request
-// never blocks a frame, so the p99 frame time should not move: goal <= 1.05x the floor.
+// Paced engine frames (60 a second of wall time, as in the game) while the telemetry
+// managers post their records through the real libcurl client. Two stalls, each measured
+// right after a healthy server (answering at once) in the same run, as its floor: a server
+// that accepts every connection and never answers, and one that answers after 5 s; all on
+// loopback, in this process. Each phase lasts SK_BENCH_STALL_SECONDS (default 30) of wall
+// time, so requests pile up against the stalled servers and the 5 s answers come back many
+// times. A request never blocks a frame, so the p99 of the frame's own work (the wait for
+// the next frame excluded) should not move: goal <= 1.05x the healthy phase. The healthy
+// phase handles its answers in the frame, which the stalled ones do not have to.
 //
-// Each frame (1/60 s of game time) advances 200 looping tweens; every 10th frame the event
-// hub sends a menu event and the game log a record, about 12 posts a second.
+// Each frame (1/60 s) advances 200 looping tweens; every 10th frame the event hub sends a
+// menu event and the game log a record, about 12 posts a second.
 #include <benchmark/benchmark.h>
+
+#include "bench_ratio.h"
 #include <httplib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -36,7 +44,12 @@
 namespace {
 
 constexpr float kFrame = 1.0f / 60;
-constexpr int kFramesPerRun = 3000;
+
+int FramesPerPhase() {
+    const char* s = std::getenv("SK_BENCH_STALL_SECONDS");
+    const int seconds = s ? std::atoi(s) : 30;
+    return std::max(1, seconds) * 60;
+}
 
 // An in-process HTTP server on loopback that answers every request after `delay`.
 class LoopbackServer {
@@ -68,12 +81,6 @@ private:
     std::thread thread_;
     int port_ = 0;
 };
-
-// A loopback port with nothing listening: bound once, then released.
-int ClosedPort() {
-    httplib::Server s;
-    return s.bind_to_any_port("127.0.0.1");
-}
 
 std::map<std::string, double> g_p99;  // benchmark name -> p99 frame time, microseconds
 
@@ -109,9 +116,12 @@ void RunFrames(benchmark::State& state, const char* name, int port) {
         LSEventManager* hub = t->AddComponent<LSEventManager>();
         LogManager* log = t->AddComponent<LogManager>();
 
-        frames.reserve(kFramesPerRun);
+        frames.reserve(static_cast<size_t>(FramesPerPhase()));
         int frame = 0;
+        auto next = std::chrono::steady_clock::now();
         for (auto _ : state) {
+            next += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(next);
             const auto start = std::chrono::steady_clock::now();
             if (frame % 10 == 0) {
                 hub->LogMenuEvent("游戏中", "1-" + std::to_string(frame) + "物品找到");
@@ -141,21 +151,31 @@ void RunFrames(benchmark::State& state, const char* name, int port) {
     g_p99[name] = p99;
 }
 
-void BM_FloorServerAnswersAtOnce(benchmark::State& state) {
+void BM_HealthyBeforeNeverAnswers(benchmark::State& state) {
     LoopbackServer server(std::chrono::milliseconds(0));
-    RunFrames(state, "BM_FloorServerAnswersAtOnce", server.port());
+    RunFrames(state, "BM_HealthyBeforeNeverAnswers", server.port());
 }
 
-void BM_ServerUnreachable(benchmark::State& state) { RunFrames(state, "BM_ServerUnreachable", ClosedPort()); }
+void BM_ServerNeverAnswers(benchmark::State& state) {
+    // Answers only when the server stops, after the phase.
+    LoopbackServer server(std::chrono::hours(1));
+    RunFrames(state, "BM_ServerNeverAnswers", server.port());
+}
+
+void BM_HealthyBefore5s(benchmark::State& state) {
+    LoopbackServer server(std::chrono::milliseconds(0));
+    RunFrames(state, "BM_HealthyBefore5s", server.port());
+}
 
 void BM_ServerAnswersAfter5s(benchmark::State& state) {
     LoopbackServer server(std::chrono::milliseconds(5000));
     RunFrames(state, "BM_ServerAnswersAfter5s", server.port());
 }
 
-BENCHMARK(BM_FloorServerAnswersAtOnce)->Iterations(kFramesPerRun)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ServerUnreachable)->Iterations(kFramesPerRun)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ServerAnswersAfter5s)->Iterations(kFramesPerRun)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HealthyBeforeNeverAnswers)->Iterations(FramesPerPhase())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerNeverAnswers)->Iterations(FramesPerPhase())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HealthyBefore5s)->Iterations(FramesPerPhase())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerAnswersAfter5s)->Iterations(FramesPerPhase())->Unit(benchmark::kMillisecond);
 
 double Find(const std::string& prefix) {
     for (const auto& [k, v] : g_p99)
@@ -166,17 +186,13 @@ double Find(const std::string& prefix) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    // The managers' console lines are built as in the game but not printed.
-    sk::SetLogSink([](sk::LogLevel, std::string_view) {});
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    sk::bench::RunQuietly(argc, argv);
     // The same line form as the other programs' ratios, over p99 frame times.
-    const double floor = Find("BM_FloorServerAnswersAtOnce");
-    for (const char* figure : {"BM_ServerUnreachable", "BM_ServerAnswersAfter5s"}) {
-        const double f = Find(figure);
-        if (f > 0 && floor > 0)
-            std::printf("ratio: %s p99 / BM_FloorServerAnswersAtOnce p99 = %.2f (goal <= 1.05)\n", figure, f / floor);
+    const std::pair<const char*, const char*> pairs[] = {{"BM_ServerNeverAnswers", "BM_HealthyBeforeNeverAnswers"},
+                                                         {"BM_ServerAnswersAfter5s", "BM_HealthyBefore5s"}};
+    for (const auto& [figure, healthy] : pairs) {
+        const double f = Find(figure), floor = Find(healthy);
+        if (f > 0 && floor > 0) std::printf("ratio: %s p99 / %s p99 = %.2f (goal <= 1.05)\n", figure, healthy, f / floor);
     }
     return 0;
 }

@@ -153,7 +153,9 @@ std::string Invariants::Check(float dt) {
         if (gm->currentLevel >= 0 && (gm->HP < 0 || gm->HP > gm->MaxHP))
             broken = "hearts: " + std::to_string(gm->HP) + " hearts";
         const bool lost = gm->currentLevel >= 0 && !gm->isLoading && gm->gameState == GameState::GAME_LOSE;
-        lostFor_ = lost ? lostFor_ + dt : 0;
+        // In game time: behind a full-screen ad the game, and its lose dialog's delay, stand still.
+        const bool suspended = sk::Engine::Exists() && sk::Engine::Get().suspended();
+        lostFor_ = lost ? lostFor_ + (suspended ? 0.0f : dt) : 0;
         UIManager* ui = UIManager::Instance();
         // Lost: the lose dialog offers the revival, the retry and the way home until one is taken.
         if (broken.empty() && lostFor_ > kLoseDialogDelay + 0.5f && ui && !Open(ui->dialogLose.get()))

@@ -51,3 +51,28 @@ TEST(Invariants, EachBrokenRuleIsNamed) {
         EXPECT_EQ(broken.rfind(c.rule, 0), 0u) << broken;
     }
 }
+
+// Found by chaos (seed 4): a rewarded video started in the second after a loss holds the game,
+// and with it the lose dialog's delay; that time is not time the level spent lost.
+TEST(Invariants, TimeBehindAFullScreenAdIsNotTimeLost) {
+    Game g;
+    g.prefs.SetInt("theme_0_unlockec_level", 3);
+    ASSERT_TRUE(g.Load(2));
+    g.checkInvariants = false;  // this test reads the checker itself
+    Invariants rules;
+    g.gm().gameState = GameState::GAME_LOSE;
+    g.engine.SetSuspended(true);
+    for (int i = 0; i < 60; ++i) {
+        rules.Begin();
+        g.Step();
+        ASSERT_EQ(rules.Check(0.1f), "") << "frame " << i;
+    }
+    g.engine.SetSuspended(false);
+    std::string broken;
+    for (int i = 0; i < 30 && broken.empty(); ++i) {
+        rules.Begin();
+        g.Step();
+        broken = rules.Check(0.1f);
+    }
+    EXPECT_EQ(broken.rfind("lost:", 0), 0u) << "once the game runs, a lost level without its dialog is caught";
+}

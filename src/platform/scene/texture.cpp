@@ -16,6 +16,7 @@ Texture::~Texture() {
 
 void SetTextureSink(ITextureSink* sink) { g_sink = sink; }
 void SetKeepTexturePixels(bool keep) { g_keepPixels = keep; }
+bool KeepTexturePixels() { return g_keepPixels; }
 
 TexturePtr CreateTexture(std::string name, int width, int height, std::vector<uint8_t> rgba) {
     auto t = std::make_shared<Texture>();

@@ -31,6 +31,7 @@ public:
 void SetTextureSink(ITextureSink* sink);
 // Whether textures keep their pixels after the sink has seen them (headless rasterising).
 void SetKeepTexturePixels(bool keep);
+[[nodiscard]] bool KeepTexturePixels();
 
 [[nodiscard]] TexturePtr CreateTexture(std::string name, int width, int height, std::vector<uint8_t> rgba);
 

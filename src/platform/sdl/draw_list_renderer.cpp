@@ -13,8 +13,8 @@ namespace sk::sdl {
 
 namespace {
 
-constexpr int kSoftwareTextureLimit = 1024;
 constexpr int kOverlap = 2;  // pixels, see Upload
+constexpr Uint32 kSoftwareFormat = SDL_PIXELFORMAT_ARGB8888;
 
 uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(Clamp01(v) * 255.0f)); }
 SDL_Color ToSdl(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
@@ -130,22 +130,56 @@ int DrawListRenderer::maxTextureSize() const {
         limit = std::min(info.max_texture_width > 0 ? info.max_texture_width : 1 << 16,
                          info.max_texture_height > 0 ? info.max_texture_height : 1 << 16);
     if (limit <= 0) limit = 1 << 16;
-    // The software triangle filler's texel arithmetic overflows sooner the larger the texture
-    // (see Emit): small tiles keep most triangles whole there.
-    if (info.flags & SDL_RENDERER_SOFTWARE) limit = std::min(limit, kSoftwareTextureLimit);
     return forcedMax_ > 0 ? std::min(forcedMax_, limit) : limit;
 }
 
-void DrawListRenderer::OnTextureCreated(Texture& tex) { Upload(tex); }
-
-void DrawListRenderer::OnTextureDestroyed(uint32_t id) { textures_.erase(id); }
-
-size_t DrawListRenderer::TileCount(uint32_t id) const {
-    auto it = textures_.find(id);
-    return it == textures_.end() ? 0 : it->second.tiles.size();
+bool DrawListRenderer::HasTexture(uint32_t id) const {
+    return textures_.count(id) != 0 ||
+           std::any_of(pending_.begin(), pending_.end(), [id](const Pending& p) { return p.id == id; });
 }
 
-bool DrawListRenderer::Upload(const Texture& tex) {
+size_t DrawListRenderer::TileCount(uint32_t id) const {
+    if (auto it = textures_.find(id); it != textures_.end()) return it->second.tiles.size();
+    for (const Pending& p : pending_)
+        if (p.id == id) return p.entry.tiles.size();
+    return 0;
+}
+
+namespace {
+
+// Whether every texel of the w x h block at `src` (rows of `stride` texels) has alpha 255.
+bool Opaque(const uint8_t* src, int stride, int w, int h) {
+    uint8_t all = 255;
+    for (int row = 0; row < h; ++row) {
+        const uint8_t* p = src + static_cast<size_t>(row) * static_cast<size_t>(stride) * 4;
+        for (int x = 0; x < w; ++x) all &= p[static_cast<size_t>(x) * 4 + 3];
+    }
+    return all == 255;
+}
+
+// Writes an RGBA block straight into rows of a streaming texture of the software renderer's
+// format (one pass, no staging copy: a level picture is 22 MB) and says whether it is opaque.
+bool CopyToSoftware(SDL_Texture* texture, const SDL_Rect& rows, const uint8_t* src, int stride) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, &rows, &pixels, &pitch) != 0) return false;
+    uint32_t all = 0xFF;
+    for (int row = 0; row < rows.h; ++row) {
+        const uint8_t* p = src + static_cast<size_t>(row) * static_cast<size_t>(stride) * 4;
+        auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<size_t>(row) * static_cast<size_t>(pitch));
+        for (int x = 0; x < rows.w; ++x, p += 4) {
+            const uint32_t a = p[3];
+            all &= a;
+            out[x] = a << 24 | static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+        }
+    }
+    SDL_UnlockTexture(texture);
+    return all == 0xFF;
+}
+
+}  // namespace
+
+bool DrawListRenderer::MakeTiles(const Texture& tex, Entry& e) {
     if (!renderer_ || tex.width <= 0 || tex.height <= 0 ||
         tex.rgba.size() < static_cast<size_t>(tex.width) * static_cast<size_t>(tex.height) * 4) {
         LogError("draw: texture \"" + tex.name + "\" has no pixels to upload");
@@ -155,23 +189,31 @@ bool DrawListRenderer::Upload(const Texture& tex) {
     // Neighbouring tiles share kOverlap pixels and each is cut at the middle of the shared
     // strip, so filtering never samples a tile's outermost texels at an inner border.
     const int step = tex.width > limit || tex.height > limit ? limit - 2 * kOverlap : limit;
-    Entry e;
     const auto fw = static_cast<float>(tex.width), fh = static_cast<float>(tex.height);
     for (int ty = 0; ty < tex.height; ty += step) {
         for (int tx = 0; tx < tex.width; tx += step) {
             int w = std::min(limit, tex.width - tx), h = std::min(limit, tex.height - ty);
-            sdl::TexturePtr t(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h));
+            // Software textures are written in place (see CopyToSoftware).
+            sdl::TexturePtr t(SDL_CreateTexture(renderer_, software_ ? kSoftwareFormat : static_cast<Uint32>(SDL_PIXELFORMAT_RGBA32),
+                                                software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h));
             if (!t) {
                 LogError("draw: cannot create a " + std::to_string(w) + " x " + std::to_string(h) + " texture for \"" +
                          tex.name + "\": " + SDL_GetError());
                 return false;
             }
-            const uint8_t* src = tex.rgba.data() + (static_cast<size_t>(ty) * static_cast<size_t>(tex.width) + static_cast<size_t>(tx)) * 4;
-            SDL_UpdateTexture(t.get(), nullptr, src, tex.width * 4);
             SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(t.get(), SDL_ScaleModeLinear);
-            Tile tile{std::move(t), static_cast<float>(tx) / fw, static_cast<float>(ty) / fh,
-                      static_cast<float>(tx + w) / fw, static_cast<float>(ty + h) / fh, std::max(w, h)};
+            Tile tile;
+            tile.texture = std::move(t);
+            tile.x = tx;
+            tile.y = ty;
+            tile.u0 = static_cast<float>(tx) / fw;
+            tile.v0 = static_cast<float>(ty) / fh;
+            tile.u1 = static_cast<float>(tx + w) / fw;
+            tile.v1 = static_cast<float>(ty + h) / fh;
+            tile.side = std::max(w, h);
+            tile.w = w;
+            tile.h = h;
             tile.c0 = tx == 0 ? 0.0f : static_cast<float>(tx + kOverlap) / fw;
             tile.d0 = ty == 0 ? 0.0f : static_cast<float>(ty + kOverlap) / fh;
             tile.c1 = tx + w >= tex.width ? 1.0f : static_cast<float>(tx + w - kOverlap) / fw;
@@ -181,8 +223,85 @@ bool DrawListRenderer::Upload(const Texture& tex) {
         }
         if (ty + std::min(limit, tex.height - ty) >= tex.height) break;
     }
+    return true;
+}
+
+void DrawListRenderer::FillRows(Tile& tile, const uint8_t* rgba, int width, int row, int rows) {
+    const uint8_t* src = rgba + (static_cast<size_t>(tile.y + row) * static_cast<size_t>(width) + static_cast<size_t>(tile.x)) * 4;
+    const SDL_Rect r{0, row, tile.w, rows};
+    const bool opaque = software_ ? CopyToSoftware(tile.texture.get(), r, src, width) : Opaque(src, width, tile.w, rows);
+    if (!software_) SDL_UpdateTexture(tile.texture.get(), &r, src, width * 4);
+    tile.opaque = (row == 0 || tile.opaque) && opaque;
+}
+
+bool DrawListRenderer::Upload(const Texture& tex) {
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.id == tex.id; }),
+                   pending_.end());
+    Entry e;
+    if (!MakeTiles(tex, e)) return false;
+    for (Tile& tile : e.tiles) FillRows(tile, tex.rgba.data(), tex.width, 0, tile.h);
     textures_[tex.id] = std::move(e);
     return true;
+}
+
+void DrawListRenderer::OnTextureCreated(Texture& tex) {
+    const size_t texels = static_cast<size_t>(std::max(tex.width, 0)) * static_cast<size_t>(std::max(tex.height, 0));
+    if (uploadBudget_ == 0 || texels <= uploadBudget_ || KeepTexturePixels()) {
+        Upload(tex);
+        return;
+    }
+    Pending p;
+    p.id = tex.id;
+    p.width = tex.width;
+    if (!MakeTiles(tex, p.entry)) return;
+    // The texture frees its pixels once this returns: they are taken instead of copied.
+    p.rgba = std::move(tex.rgba);
+    pending_.push_back(std::move(p));
+}
+
+void DrawListRenderer::OnTextureDestroyed(uint32_t id) {
+    textures_.erase(id);
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.id == id; }),
+                   pending_.end());
+}
+
+bool DrawListRenderer::Advance(Pending& p, size_t texels) {
+    while (p.tile < p.entry.tiles.size()) {
+        Tile& tile = p.entry.tiles[p.tile];
+        const int rows = texels == 0 ? tile.h - p.row
+                                     : std::clamp(static_cast<int>(texels / static_cast<size_t>(tile.w)), 1, tile.h - p.row);
+        FillRows(tile, p.rgba.data(), p.width, p.row, rows);
+        p.row += rows;
+        if (p.row >= tile.h) {
+            ++p.tile;
+            p.row = 0;
+        }
+        if (texels != 0) {
+            const size_t done = static_cast<size_t>(rows) * static_cast<size_t>(tile.w);
+            if (done >= texels) break;
+            texels -= done;
+        }
+    }
+    if (p.tile < p.entry.tiles.size()) return false;
+    textures_[p.id] = std::move(p.entry);
+    return true;
+}
+
+void DrawListRenderer::PumpUploads() {
+    // One share a frame; a texture finished early leaves the rest of it unused.
+    if (!pending_.empty() && Advance(pending_.front(), uploadBudget_)) pending_.erase(pending_.begin());
+}
+
+const DrawListRenderer::Entry* DrawListRenderer::Find(uint32_t id) {
+    if (auto it = textures_.find(id); it != textures_.end()) return &it->second;
+    // Drawn before its turn came: finished now, so that nothing is drawn without it.
+    for (auto p = pending_.begin(); p != pending_.end(); ++p)
+        if (p->id == id) {
+            (void)Advance(*p, 0);
+            pending_.erase(p);
+            return &textures_.at(id);
+        }
+    return nullptr;
 }
 
 // The software renderer's SDL_RenderGeometry draws two consecutive triangles that share an
@@ -351,12 +470,139 @@ void DrawListRenderer::SetClip(const DrawItem& item, const Mapping& m) {
     cullY1_ = static_cast<float>(r.y + r.h);
 }
 
+bool DrawListRenderer::AsQuad(const SDL_Vertex* v, QuadRect& q) {
+    float l = v[0].position.x, r = l, t = v[0].position.y, b = t;
+    for (int k = 1; k < 6; ++k) {
+        l = std::min(l, v[k].position.x);
+        r = std::max(r, v[k].position.x);
+        t = std::min(t, v[k].position.y);
+        b = std::max(b, v[k].position.y);
+    }
+    if (!(l < r) || !(t < b)) return false;
+    bool has[4] = {false, false, false, false};  // ul, ur, vt, vb
+    float* slot[4] = {&q.ul, &q.ur, &q.vt, &q.vb};
+    auto take = [&](int i, float value) {
+        if (!has[i]) {
+            *slot[i] = value;
+            has[i] = true;
+            return true;
+        }
+        return *slot[i] == value;
+    };
+    int corners[2] = {0, 0};  // per triangle, bits: 1 top-left, 2 top-right, 4 bottom-left, 8 bottom-right
+    const SDL_Color c = v[0].color;
+    for (int k = 0; k < 6; ++k) {
+        const SDL_Vertex& p = v[k];
+        const bool atL = p.position.x == l, atT = p.position.y == t;
+        if ((!atL && p.position.x != r) || (!atT && p.position.y != b)) return false;
+        if (p.color.r != c.r || p.color.g != c.g || p.color.b != c.b || p.color.a != c.a) return false;
+        if (!take(atL ? 0 : 1, p.tex_coord.x) || !take(atT ? 2 : 3, p.tex_coord.y)) return false;
+        corners[k / 3] |= 1 << ((atL ? 0 : 1) + (atT ? 0 : 2));
+    }
+    // Each triangle has three corners and they lack opposite ones: together they cover the
+    // rectangle once.
+    const int missing = (corners[0] ^ 15) | (corners[1] ^ 15);
+    auto three = [](int m) { return m == 7 || m == 11 || m == 13 || m == 14; };
+    if (!three(corners[0]) || !three(corners[1]) || (missing != 9 && missing != 6)) return false;
+    q.l = l;
+    q.t = t;
+    q.r = r;
+    q.b = b;
+    q.cr = c.r;
+    q.cg = c.g;
+    q.cb = c.b;
+    q.ca = c.a;
+    return true;
+}
+
+// Mirrored copies (RenderCopyEx) are slow in the software renderer: its triangles are cheaper.
+bool DrawListRenderer::CanBlit(const QuadRect& q) const { return !software_ || (q.ul <= q.ur && q.vt <= q.vb); }
+
+namespace {
+
+// One axis of a blit: the quad spans pixels [a, b] with texture coordinate ta at a and tb
+// at b; the clip keeps pixels [ca, cb]; the tile holds coordinates [t0, t1] of the whole
+// texture in n texels and draws [k0, k1] of them. Gives the pixels and the texels of the
+// piece. Pixels are exact (where tiles meet both compute the same border); texels are whole
+// (SDL takes an integer source rectangle), off by at most half a texel where the clip cuts.
+struct Span {
+    float p0 = 0, p1 = 0;
+    int s0 = 0, s1 = 0;
+};
+
+bool SpanOf(float a, float b, float ta, float tb, float ca, float cb, float t0, float t1, int n, float k0, float k1,
+            Span& out) {
+    float p0 = a, p1 = b;
+    if (ta != tb) {
+        const float c0 = std::max(std::min(ta, tb), k0), c1 = std::min(std::max(ta, tb), k1);
+        if (c0 >= c1) return false;
+        p0 = a + (c0 - ta) / (tb - ta) * (b - a);
+        p1 = a + (c1 - ta) / (tb - ta) * (b - a);
+        if (p0 > p1) std::swap(p0, p1);
+    } else if (ta < k0 || ta > k1) {
+        return false;
+    }
+    p0 = std::max(p0, ca);
+    p1 = std::min(p1, cb);
+    if (p0 >= p1) return false;
+    auto texel = [&](float p) { return (ta + (p - a) / (b - a) * (tb - ta) - t0) / (t1 - t0) * static_cast<float>(n); };
+    float e0 = texel(p0), e1 = texel(p1);
+    if (e0 > e1) std::swap(e0, e1);
+    int s0 = std::clamp(static_cast<int>(std::lround(e0)), 0, n), s1 = std::clamp(static_cast<int>(std::lround(e1)), 0, n);
+    if (s1 <= s0) {
+        s0 = std::min(s0, n - 1);
+        s1 = s0 + 1;
+    }
+    out = {p0, p1, s0, s1};
+    return true;
+}
+
+}  // namespace
+
+void DrawListRenderer::BlitPiece(const QuadRect& q, SDL_Texture* texture, const TileBox& box) {
+    if (q.ca == 0) return;
+    if (!texture) {
+        // The triangle filler's convention: an edge at x lies on the border of pixel floor(x).
+        const SDL_FRect dst{std::floor(q.l), std::floor(q.t), std::floor(q.r) - std::floor(q.l),
+                            std::floor(q.b) - std::floor(q.t)};
+        if (dst.w <= 0 || dst.h <= 0) return;
+        SDL_SetRenderDrawColor(renderer_, q.cr, q.cg, q.cb, q.ca);
+        SDL_RenderFillRectF(renderer_, &dst);
+        return;
+    }
+    Span x, y;
+    if (!SpanOf(q.l, q.r, q.ul, q.ur, cullX0_, cullX1_, box.u0, box.u1, box.w, box.c0, box.c1, x) ||
+        !SpanOf(q.t, q.b, q.vt, q.vb, cullY0_, cullY1_, box.v0, box.v1, box.h, box.d0, box.d1, y))
+        return;
+    const SDL_Rect src{x.s0, y.s0, x.s1 - x.s0, y.s1 - y.s0};
+    SDL_FRect dst{x.p0, y.p0, x.p1 - x.p0, y.p1 - y.p0};
+    if (software_) {
+        // Whole pixels, the nearest ones (where tiles meet both round the same border); the
+        // piece never reaches past the clip, so the renderer scales straight into its target.
+        dst = {std::round(x.p0), std::round(y.p0), std::round(x.p1) - std::round(x.p0), std::round(y.p1) - std::round(y.p0)};
+        if (dst.w <= 0 || dst.h <= 0) return;
+    }
+    const bool tinted = q.cr != 255 || q.cg != 255 || q.cb != 255 || q.ca != 255;
+    if (tinted) {
+        SDL_SetTextureColorMod(texture, q.cr, q.cg, q.cb);
+        SDL_SetTextureAlphaMod(texture, q.ca);
+    }
+    if (box.opaque && q.ca == 255) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    const int flip = (q.ul > q.ur ? SDL_FLIP_HORIZONTAL : 0) | (q.vt > q.vb ? SDL_FLIP_VERTICAL : 0);
+    if (flip) SDL_RenderCopyExF(renderer_, texture, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    else SDL_RenderCopyF(renderer_, texture, &src, &dst);
+    if (box.opaque && q.ca == 255) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    if (tinted) {
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+    }
+}
+
 void DrawListRenderer::DrawMesh(const DrawList& list, const DrawItem& item, const Mapping& m) {
     const Entry* entry = nullptr;
     if (item.texture != 0) {
-        auto it = textures_.find(item.texture);
-        if (it == textures_.end()) return;  // not uploaded (its load failed and said so)
-        entry = &it->second;
+        entry = Find(item.texture);
+        if (!entry) return;  // not uploaded (its load failed and said so)
     }
     const uint32_t end = std::min<uint32_t>(item.firstVertex + item.vertexCount, static_cast<uint32_t>(list.vertices.size()));
     auto convert = [&m](const Vertex& v) {
@@ -366,6 +612,26 @@ void DrawListRenderer::DrawMesh(const DrawList& list, const DrawItem& item, cons
         o.tex_coord = {v.uv.x, v.uv.y};
         return o;
     };
+    if (useBlits && item.vertexCount % 6 == 0 && end - item.firstVertex == item.vertexCount) {
+        quads_.clear();
+        bool all = true;
+        for (uint32_t i = item.firstVertex; i < end && all; i += 6) {
+            SDL_Vertex v[6];
+            for (uint32_t k = 0; k < 6; ++k) v[k] = convert(list.vertices[i + k]);
+            QuadRect q;
+            all = AsQuad(v, q) && (!entry || CanBlit(q));
+            quads_.push_back(q);
+        }
+        if (all) {
+            Flush();
+            for (const QuadRect& q : quads_) {
+                if (!entry) BlitPiece(q, nullptr, TileBox{});
+                else
+                    for (const Tile& tile : entry->tiles) BlitPiece(q, tile.texture.get(), tile);
+            }
+            return;
+        }
+    }
     if (!entry || entry->tiles.size() == 1) {
         SDL_Texture* t = entry ? entry->tiles.front().texture.get() : nullptr;
         if (t != batchTexture_) {
@@ -498,8 +764,18 @@ void DrawListRenderer::DrawText(const TextDraw& t, const Mapping& m) {
         Flush();
         batchTexture_ = label.texture.get();
     }
-    for (int k = 0; k < 6; k += 3)
-        Push({p[kOrder[k]], c, uv[kOrder[k]]}, {p[kOrder[k + 1]], c, uv[kOrder[k + 1]]}, {p[kOrder[k + 2]], c, uv[kOrder[k + 2]]});
+    SDL_Vertex v[6];
+    for (int k = 0; k < 6; ++k) v[k] = {p[kOrder[k]], c, uv[kOrder[k]]};
+    QuadRect q;
+    if (useBlits && AsQuad(v, q) && CanBlit(q)) {
+        Flush();
+        label.box.w = label.w;
+        label.box.h = label.h;
+        BlitPiece(q, label.texture.get(), label.box);
+        return;
+    }
+    Push(v[0], v[1], v[2]);
+    Push(v[3], v[4], v[5]);
 }
 
 void DrawListRenderer::EvictLabels() {
@@ -513,6 +789,7 @@ void DrawListRenderer::EvictLabels() {
 void DrawListRenderer::Render(const DrawList& list, const ViewRect& viewport) {
     if (!renderer_ || viewport.w <= 0 || viewport.h <= 0) return;
     ++frame_;
+    PumpUploads();
     EvictLabels();
     SDL_Rect vp{viewport.x, viewport.y, viewport.w, viewport.h};
     SDL_RenderSetViewport(renderer_, &vp);

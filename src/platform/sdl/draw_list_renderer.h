@@ -40,13 +40,24 @@ public:
     void SetMaxTextureSize(int pixels) { forcedMax_ = pixels; }
     [[nodiscard]] int maxTextureSize() const;
     int labelLifetimeFrames = 120;
+    // False draws every quad as geometry too (to compare the two paths).
+    bool useBlits = true;
+
+    // Textures of more than `texels` texels created from then on are uploaded a share of
+    // `texels` a frame (at the start of Render), the oldest first, instead of at once: a
+    // level loaded ahead costs no long frame. One drawn before its turn is finished at once.
+    // 0 (the default) uploads every texture when it is created. Not used while textures
+    // keep their pixels (SetKeepTexturePixels).
+    void SetUploadBudget(size_t texels) { uploadBudget_ = texels; }
+    // Textures still waiting for their share.
+    [[nodiscard]] size_t PendingUploads() const { return pending_.size(); }
 
     void OnTextureCreated(Texture& tex) override;
     void OnTextureDestroyed(uint32_t id) override;
     // Uploads a texture that was created before this renderer became the sink (it must
     // still hold its pixels). Returns false when it has none or the upload failed.
     bool Upload(const Texture& tex);
-    [[nodiscard]] bool HasTexture(uint32_t id) const { return textures_.count(id) != 0; }
+    [[nodiscard]] bool HasTexture(uint32_t id) const;
     // Number of GPU textures that hold this texture (1 unless it was split).
     [[nodiscard]] size_t TileCount(uint32_t id) const;
 
@@ -58,23 +69,60 @@ public:
     [[nodiscard]] SDL_Renderer* renderer() const { return renderer_; }
 
 private:
-    struct Tile {
-        sdl::TexturePtr texture;
-        float u0, v0, u1, v1;  // the part of the whole texture's uv box it holds
+    // Where one GPU texture lies in the whole texture.
+    struct TileBox {
+        float u0 = 0, v0 = 0, u1 = 1, v1 = 1;  // the part of the whole texture's uv box it holds
         int side = 0;  // texels, the larger of its width and height
         float c0 = 0, d0 = 0, c1 = 1, d1 = 1;  // the part it draws (u0..u1 less half the overlaps)
+        int x = 0, y = 0, w = 0, h = 0;  // texels: its corner in the whole texture, its size
+        bool opaque = false;  // every texel has alpha 255
+    };
+    struct Tile : TileBox {
+        sdl::TexturePtr texture;
+    };
+    // An axis-aligned quad in viewport pixels (y down): left, top, right, bottom, with the
+    // uv at its left and right edges and at its top and bottom edges, and one colour.
+    struct QuadRect {
+        float l = 0, t = 0, r = 0, b = 0;
+        float ul = 0, ur = 0, vt = 0, vb = 0;
+        uint8_t cr = 255, cg = 255, cb = 255, ca = 255;
     };
     struct Entry {
         std::vector<Tile> tiles;
     };
+    // A texture uploaded in shares: its tiles exist, rows up to (tile, row) are filled.
+    struct Pending {
+        uint32_t id = 0;
+        int width = 0;
+        std::vector<uint8_t> rgba;
+        Entry entry;
+        size_t tile = 0;
+        int row = 0;
+    };
     struct Label {
         sdl::TexturePtr texture;
+        TileBox box;
         int w = 0, h = 0, pad = 0;
         uint64_t lastFrame = 0;
     };
     struct Mapping;
 
+    [[nodiscard]] bool MakeTiles(const Texture& tex, Entry& e);
+    // Fills `rows` rows from `row` of a tile from the whole texture's pixels (`width` wide).
+    void FillRows(Tile& tile, const uint8_t* rgba, int width, int row, int rows);
+    // Uploads up to `texels` more of a pending texture (0: all of it); true once complete.
+    bool Advance(Pending& p, size_t texels);
+    void PumpUploads();
+    // The uploaded texture, finishing it first when it is pending; null when there is none.
+    [[nodiscard]] const Entry* Find(uint32_t id);
     void DrawMesh(const DrawList& list, const DrawItem& item, const Mapping& m);
+    // Whether the six vertices at `v` make an axis-aligned quad; fills `q` when they do.
+    [[nodiscard]] static bool AsQuad(const SDL_Vertex* v, QuadRect& q);
+    // Whether this quad can be drawn as blits (the software renderer cannot mirror cheaply).
+    [[nodiscard]] bool CanBlit(const QuadRect& q) const;
+    // Blits the part of `q` inside the current clip that lies in tile `box` of `texture`
+    // (null: a plain colour fill).
+    void BlitPiece(const QuadRect& q, SDL_Texture* texture, const TileBox& box);
     void DrawText(const TextDraw& t, const Mapping& m);
     void Flush();
     void Push(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c);
@@ -95,6 +143,8 @@ private:
     float cullX0_ = 0, cullY0_ = 0, cullX1_ = 0, cullY1_ = 0;
     float viewW_ = 0, viewH_ = 0;
     std::unordered_map<uint32_t, Entry> textures_;
+    std::vector<Pending> pending_;
+    size_t uploadBudget_ = 0;
     std::unordered_map<std::string, Label> labels_;
     uint64_t frame_ = 0;
 
@@ -102,6 +152,7 @@ private:
     std::vector<SDL_Vertex> batch_;
     SDL_Texture* batchTexture_ = nullptr;
     std::vector<SDL_Vertex> scratch_;
+    std::vector<QuadRect> quads_;
     std::string key_;
 };
 

@@ -43,6 +43,9 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, TextRendere
     w->accelerated_ = (info.flags & SDL_RENDERER_ACCELERATED) != 0;
     LogInfo("window: renderer " + w->rendererName_ + (w->accelerated_ ? " (accelerated)" : " (software)"));
     w->draw_ = std::make_unique<DrawListRenderer>(w->sdlRenderer_.get(), text);
+    // 64K texels (256 KiB) a frame: a level picture loaded ahead reaches the renderer over
+    // about ninety frames (1.5 s of a level that lasts a minute), each a small part of a frame.
+    w->draw_->SetUploadBudget(1 << 16);
     w->screenshotDir_ = options.screenshotDir;
     SDL_StartTextInput();
     w->Layout();

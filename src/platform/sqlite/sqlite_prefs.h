@@ -3,6 +3,7 @@
 // only after its transaction is on disk, so an acknowledged value survives a kill -9
 // (or a power cut) at any instant.
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "platform/services/prefs.h"

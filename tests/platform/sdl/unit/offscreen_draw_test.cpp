@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -118,6 +119,7 @@ TEST_F(Offscreen, ClipTintAndYUp) {
 TEST_F(Offscreen, ZoomedLevelPictureUnderItsClipDrawsEveryPixelRight) {
     auto view = OffscreenRenderer::Create(1080, 1920, nullptr);
     ASSERT_TRUE(view);
+    view->renderer().SetMaxTextureSize(1024);
     ASSERT_TRUE(view->renderer().Upload(*picture));
     ASSERT_GT(view->renderer().TileCount(picture->id), 1u);
     const Rect clip{0, 300, 1080, 1300};
@@ -163,6 +165,185 @@ TEST_F(Offscreen, ZoomedLevelPictureUnderItsClipDrawsEveryPixelRight) {
         EXPECT_EQ(wrong, 0) << wrong << " of " << checked;
         EXPECT_EQ(outside, 0);
     }
+}
+
+// Blits and geometry draw the same screen: the picture zoomed and panned under the level
+// view's clip (whole, in tiles, partly off screen), an atlas sprite tinted and half
+// transparent over it, a plain rectangle. Pixels next to an edge of a quad or of the clip
+// are left to rounding; every other pixel matches.
+TEST_F(Offscreen, BlitsDrawWhatGeometryDraws) {
+    const Rect clip{0, 300, 540, 500};
+    std::vector<uint8_t> atlasPixels = GradientPicture(256, 256);
+    for (size_t i = 3; i < atlasPixels.size(); i += 4) atlasPixels[i] = 160;
+    TexturePtr atlas = CreateTexture("atlas", 256, 256, std::move(atlasPixels));
+    struct Case {
+        float scale, x, y;
+        int limit;
+    };
+    const Case cases[] = {
+        {0.18f, 0, 380, 0},        // the whole picture inside the clip
+        {0.5f, -300, 250, 0},      // panned, cut by the clip and the screen's left edge
+        {1.7f, -2100, -900, 0},    // zoomed in, cut on every side
+        {1.7f, -2100, -900, 1024}, // the same in tiles
+        {0.9f, -1000, 100, 700},
+    };
+    std::unique_ptr<OffscreenRenderer> other = OffscreenRenderer::Create(540, 960, nullptr);
+    ASSERT_TRUE(other);
+    other->renderer().useBlits = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "scale " << c.scale << " at " << c.x << ", " << c.y << " limit " << c.limit);
+        DrawList list;
+        list.screenSize = {540, 960};
+        const Vec2 ll{c.x, c.y}, ur{c.x + 3000 * c.scale, c.y + 1920 * c.scale};
+        AddQuad(list, picture->id, ll, ur, {1, 1, 1, 1});
+        AddQuad(list, atlas->id, {100.5f, 420.25f}, {260.5f, 570.75f}, {1, 0.8f, 0.6f, 0.7f});
+        // A sub-rect of the atlas: lower-left, lower-right, upper-right, upper-left corners.
+        const Vec2 sub[4] = {{0.25f, 0.75f}, {0.75f, 0.75f}, {0.75f, 0.25f}, {0.25f, 0.25f}};
+        const int corner[6] = {0, 1, 2, 0, 2, 3};
+        for (size_t k = 0; k < 6; ++k) list.vertices[list.vertices.size() - 6 + k].uv = sub[corner[k]];
+        AddQuad(list, 0, {300, 600}, {420, 700}, {0.2f, 0.4f, 0.9f, 1});
+        for (DrawItem& item : list.items) {
+            item.clipped = true;
+            item.clip = clip;
+        }
+        for (OffscreenRenderer* r : {off.get(), other.get()}) {
+            r->renderer().SetMaxTextureSize(c.limit);
+            ASSERT_TRUE(r->renderer().Upload(*picture));
+            ASSERT_TRUE(r->renderer().Upload(*atlas));
+            r->Render(list);
+        }
+        auto nearEdge = [&](float v, std::initializer_list<float> edges) {
+            for (float e : edges)
+                if (std::fabs(v - e) < 1.5f) return true;
+            return false;
+        };
+        int checked = 0, wrong = 0;
+        for (int row = 0; row < 960; ++row)
+            for (int x = 0; x < 540; ++x) {
+                const float sx = static_cast<float>(x) + 0.5f, sy = 960.0f - static_cast<float>(row) - 0.5f;
+                if (nearEdge(sx, {ll.x, ur.x, 100.5f, 260.5f, 300, 420}) ||
+                    nearEdge(sy, {ll.y, ur.y, 420.25f, 570.75f, 600, 700, clip.yMin(), clip.yMax()}))
+                    continue;
+                ++checked;
+                if (!Near(off->PixelAt(x, row), other->PixelAt(x, row), 0.02f)) ++wrong;
+            }
+        EXPECT_GT(checked, 400000);
+        EXPECT_EQ(wrong, 0) << wrong << " of " << checked;
+    }
+    off->renderer().SetMaxTextureSize(0);
+}
+
+// Zoomed in, a wrong source rectangle shows as blocks drawn off their place, which a smooth
+// gradient hides. A picture of 16-texel blocks of distinct colours, zoomed and panned under
+// the clip, whole and in tiles: every pixel more than a texel from a block's border shows its
+// block's colour. (The software triangle filler misses this by more than a texel at these
+// zooms; blits are the path the picture takes.)
+TEST_F(Offscreen, ZoomedBlocksLandOnTheirPixels) {
+    constexpr int kBlock = 16, kW = 3000, kH = 1920;
+    auto blockColour = [](int bx, int by) {
+        return std::array<uint8_t, 3>{static_cast<uint8_t>(bx * 37 % 256), static_cast<uint8_t>(by * 53 % 256),
+                                      static_cast<uint8_t>((bx + by) % 2 ? 40 : 220)};
+    };
+    std::vector<uint8_t> px(static_cast<size_t>(kW) * kH * 4);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const auto c = blockColour(x / kBlock, y / kBlock);
+            uint8_t* p = &px[(static_cast<size_t>(y) * kW + static_cast<size_t>(x)) * 4];
+            p[0] = c[0];
+            p[1] = c[1];
+            p[2] = c[2];
+            p[3] = 255;
+        }
+    TexturePtr blocks = CreateTexture("blocks", kW, kH, std::move(px));
+    const Rect clip{0, 300, 540, 500};
+    struct Case {
+        float scale, x, y;
+        int limit;
+    };
+    const Case cases[] = {
+        {2.5f, -3100.3f, -1900.6f, 0},
+        {4.0f, -4093.7f, -3000.2f, 1024},
+        {1.3f, -1290.5f, -600.25f, 1024},
+        {0.7f, -300.4f, 100.7f, 700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "scale " << c.scale << " limit " << c.limit);
+        DrawList list;
+        list.screenSize = {540, 960};
+        const Vec2 ll{c.x, c.y};
+        AddQuad(list, blocks->id, ll, {c.x + kW * c.scale, c.y + kH * c.scale}, {1, 1, 1, 1});
+        list.items.back().clipped = true;
+        list.items.back().clip = clip;
+        off->renderer().SetMaxTextureSize(c.limit);
+        ASSERT_TRUE(off->renderer().Upload(*blocks));
+        off->Render(list);
+        int checked = 0, wrong = 0;
+        for (int row = 0; row < 960; ++row)
+            for (int x = 0; x < 540; ++x) {
+                const float sx = static_cast<float>(x) + 0.5f, sy = 960.0f - static_cast<float>(row) - 0.5f;
+                if (sy < clip.yMin() + 1 || sy > clip.yMax() - 1) continue;
+                const float tx = (sx - ll.x) / c.scale, ty = kH - (sy - ll.y) / c.scale;  // texels, y down
+                const float ex = std::fmod(tx, kBlock), ey = std::fmod(ty, kBlock);
+                if (ex < 1 || ex > kBlock - 1 || ey < 1 || ey > kBlock - 1) continue;
+                ++checked;
+                const auto want = blockColour(static_cast<int>(tx) / kBlock, static_cast<int>(ty) / kBlock);
+                if (!Near(off->PixelAt(x, row), {want[0] / 255.0f, want[1] / 255.0f, want[2] / 255.0f, 1}, 0.02f)) ++wrong;
+            }
+        EXPECT_GT(checked, 50000);
+        EXPECT_EQ(wrong, 0) << wrong << " of " << checked;
+    }
+    off->renderer().SetMaxTextureSize(0);
+}
+
+// With an upload budget, a large texture reaches the renderer in shares over frames; the
+// rows uploaded apart, in several tiles, make the same picture; a texture drawn before its
+// turn is finished on the spot; a texture destroyed while waiting is dropped.
+TEST(SpreadUploads, ATextureArrivesInSharesAndDrawsWhole) {
+    SetKeepTexturePixels(false);
+    auto off = OffscreenRenderer::Create(540, 960, nullptr);
+    ASSERT_TRUE(off);
+    sk::sdl::DrawListRenderer& r = off->renderer();
+    r.SetMaxTextureSize(512);  // 1000 x 800 in four tiles
+    r.SetUploadBudget(100000);
+    SetTextureSink(&r);
+    TexturePtr waiting = CreateTexture("waiting", 1000, 800, GradientPicture(1000, 800));
+    TexturePtr drawnEarly = CreateTexture("early", 1000, 800, GradientPicture(1000, 800));
+    TexturePtr dropped = CreateTexture("dropped", 1000, 800, GradientPicture(1000, 800));
+    TexturePtr small = CreateTexture("small", 100, 100, GradientPicture(100, 100));
+    EXPECT_EQ(r.PendingUploads(), 3u);  // the small one went at once
+    dropped.reset();
+    EXPECT_EQ(r.PendingUploads(), 2u);
+
+    DrawList list;
+    list.screenSize = {540, 960};
+    auto expectPicture = [&](const char* what) {
+        int wrong = 0;
+        for (int row = 100; row < 860; row += 7)
+            for (int x = 20; x < 520; x += 7) {
+                const float u = (static_cast<float>(x) + 0.5f) / 540, v = (static_cast<float>(row) + 0.5f) / 960;
+                if (!Near(off->PixelAt(x, row), {u, v, 200.0f / 255, 1}, 0.03f)) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << what;
+    };
+    AddQuad(list, drawnEarly->id, {0, 0}, {540, 960}, {1, 1, 1, 1});
+    off->Render(list);
+    EXPECT_EQ(r.PendingUploads(), 1u);
+    expectPicture("drawn before its turn");
+
+    list = DrawList{};
+    list.screenSize = {540, 960};
+    int frames = 0;
+    while (r.PendingUploads() > 0 && frames < 100) {
+        off->Render(list);
+        ++frames;
+    }
+    // 800,000 texels at 100,000 a frame: eight frames, one more where a share ends at a tile.
+    EXPECT_GE(frames, 8);
+    EXPECT_LE(frames, 9);
+    AddQuad(list, waiting->id, {0, 0}, {540, 960}, {1, 1, 1, 1});
+    off->Render(list);
+    expectPicture("uploaded in shares");
+    SetTextureSink(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,142 @@
+// The real frame in the window, paced at 60 a second, through whole autoplayed levels: the
+// program's own start and loop (sk::app::Run) for a returning player, the built-in player
+// pressing play, finding every item with its human delays and going on to the next level,
+// SK_BENCH_WINDOW_LEVELS levels (default 1). A frame's cost is the main thread's CPU time
+// from the end of the wait for it to the end of its Present: input, the game's step,
+// building the draw list, drawing and presenting; the wait for the next frame is not in it.
+// CPU time of the thread, not wall time, so that other work on the machine does not count.
+// Reports the median, p99 and worst frame, how many frames cost more than twice the median
+// (those of a level change, mostly), the wall-time median and p99 beside them, and the
+// process's peak resident memory. The ratio is p99 over the median, goal <= 1.25.
+// Needs a display: xvfb-run -a -s "-screen 0 540x960x24".
+#include <benchmark/benchmark.h>
+
+#include "bench_ratio.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+#include "app/app_services.h"
+#include "app/options.h"
+#include "app/run.h"
+#include "platform/core/log.h"
+#include "platform/services/prefs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const fs::path kContent = fs::path(SK_BINARY_DIR) / "content";
+
+int Levels() {
+    const char* s = std::getenv("SK_BENCH_WINDOW_LEVELS");
+    return s ? std::max(1, std::atoi(s)) : 1;
+}
+
+double g_median = 0, g_p99 = 0;
+
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+struct Spread {
+    double median = 0, p99 = 0, worst = 0;
+};
+
+Spread SpreadOf(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 99 / 100)], v.back()};
+}
+
+void BM_WindowFramesThroughAutoplayedLevels(benchmark::State& state) {
+    const fs::path data = fs::temp_directory_path() / ("sk_window_frames_" + std::to_string(::getpid()));
+    for (auto _ : state) {
+        fs::remove_all(data);
+        {
+            sk::app::Options o;
+            o.dataDir = data.string();
+            sk::app::AppServices svc;
+            std::string error;
+            if (!svc.OpenData(o, error)) {
+                state.SkipWithError(error.c_str());
+                break;
+            }
+            (void)svc.prefs->SetInt("tutorialFinished", 1);
+        }
+        sk::app::Options o;
+        o.dataDir = data.string();
+        o.contentDir = kContent.string();
+        o.autoplay = true;
+        o.levels = Levels();
+        o.missRate = 0;
+        o.seconds = 1200;
+        std::vector<double> frames, wall;
+        Clock::time_point start = Clock::now(), next = start, last = start;
+        double cpuStart = ThreadCpuMs();
+        bool first = true;
+        sk::app::RunHooks hooks;
+        hooks.presented = [&] {
+            if (!first) {
+                frames.push_back(ThreadCpuMs() - cpuStart);
+                wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            }
+            first = false;
+            return false;
+        };
+        hooks.nextFrameTime = [&] {
+            next += std::chrono::microseconds(16667);
+            const Clock::time_point now = Clock::now();
+            if (next < now) next = now;  // a late frame starts the next at once, as the pacer does
+            std::this_thread::sleep_until(next);
+            start = Clock::now();
+            cpuStart = ThreadCpuMs();
+            const float dt = std::min(std::chrono::duration<float>(start - last).count(), 0.1f);
+            last = start;
+            return dt;
+        };
+        const int rc = sk::app::Run(o, hooks);
+        if (rc != 0 || frames.size() < 60) {
+            state.SkipWithError("the autoplayed levels did not finish");
+            break;
+        }
+        const Spread cpu = SpreadOf(frames), w = SpreadOf(wall);
+        state.counters["frames"] = static_cast<double>(frames.size());
+        state.counters["median_ms"] = cpu.median;
+        state.counters["p99_ms"] = cpu.p99;
+        state.counters["worst_ms"] = cpu.worst;
+        state.counters["over_2x_median"] = static_cast<double>(
+            std::count_if(frames.begin(), frames.end(), [&](double f) { return f > 2 * cpu.median; }));
+        state.counters["wall_median_ms"] = w.median;
+        state.counters["wall_p99_ms"] = w.p99;
+        rusage ru{};
+        getrusage(RUSAGE_SELF, &ru);
+        state.counters["peak_rss_mb"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
+        g_median = cpu.median;
+        g_p99 = cpu.p99;
+    }
+    std::error_code ec;
+    fs::remove_all(data, ec);
+}
+
+BENCHMARK(BM_WindowFramesThroughAutoplayedLevels)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    sk::bench::RunQuietly(argc, argv);
+    if (g_median > 0)
+        std::printf("ratio: window frame p99 / window frame median = %.2f (goal <= 1.25)\n", g_p99 / g_median);
+    return 0;
+}
