@@ -9,12 +9,9 @@
 namespace e2e {
 namespace {
 
-TEST(ChaosRuns, CarelessPlayHoldsEveryInvariant) {
-    if (const std::string why = MissingForRuns(); !why.empty()) GTEST_SKIP() << why;
-    TempDir dir;
-    DevServer server(dir.path);
-    ASSERT_GT(server.port(), 0) << server.error();
-    const std::filesystem::path settings = server.WriteSettings(dir.path);
+class ChaosRuns : public ServerTest {};
+
+TEST_F(ChaosRuns, CarelessPlayHoldsEveryInvariant) {
     for (const char* seed : {"1", "2", "8"}) {
         SCOPED_TRACE(std::string("seed ") + seed);
         const std::filesystem::path data = dir.path / (std::string("data") + seed);

@@ -13,12 +13,9 @@
 namespace e2e {
 namespace {
 
-TEST(DashboardFromAutoplay, FiguresTellWhatTwoPlayersDid) {
-    if (const std::string why = MissingForRuns(); !why.empty()) GTEST_SKIP() << why;
-    TempDir dir;
-    DevServer server(dir.path);
-    ASSERT_GT(server.port(), 0) << server.error();
-    const auto settings = server.WriteSettings(dir.path);
+class DashboardFromAutoplay : public ServerTest {};
+
+TEST_F(DashboardFromAutoplay, FiguresTellWhatTwoPlayersDid) {
     struct Player {
         const char* seed;
         const char* missRate;
@@ -33,7 +30,7 @@ TEST(DashboardFromAutoplay, FiguresTellWhatTwoPlayersDid) {
     // Requests still in flight when a run ends may land a little later.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-    httplib::Client client("127.0.0.1", server.port());
+    httplib::Client client("127.0.0.1", server->port());
     client.set_read_timeout(30, 0);
     auto res = client.Get("/api/figures");
     ASSERT_TRUE(res && res->status == 200);

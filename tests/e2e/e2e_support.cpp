@@ -292,4 +292,18 @@ std::string SqliteIntegrity(const std::filesystem::path& file) {
     return verdict;
 }
 
+void ServerTest::SetUp() {
+    if (const std::string why = MissingForRuns(); !why.empty()) GTEST_SKIP() << why;
+    server = std::make_unique<DevServer>(dir.path);
+    ASSERT_GT(server->port(), 0) << server->error();
+    settings = server->WriteSettings(dir.path);
+}
+
+std::vector<std::string> ServerTest::Args(const std::string& data, std::vector<std::string> extra) const {
+    std::vector<std::string> args{"--headless", "--data-dir", (dir.path / data).string(), "--settings",
+                                  settings.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+
 }  // namespace e2e

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <memory>
 
 namespace e2e {
 
@@ -100,5 +103,19 @@ RunResult RunSeeklingMeasured(const std::filesystem::path& dir, std::vector<std:
 // What PRAGMA integrity_check says of an SQLite file ("ok" when sound), or why it could
 // not be asked.
 std::string SqliteIntegrity(const std::filesystem::path& file);
+
+// A test with the development server running in a temporary directory and a settings file
+// that points the game at it; skipped where runs cannot start (nothing built).
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    // A headless run on the data directory `data` (under the test's directory) with the
+    // server's settings, then `extra`.
+    [[nodiscard]] std::vector<std::string> Args(const std::string& data, std::vector<std::string> extra) const;
+
+    TempDir dir;
+    std::unique_ptr<DevServer> server;
+    std::filesystem::path settings;
+};
 
 }  // namespace e2e

@@ -13,24 +13,10 @@
 namespace e2e {
 namespace {
 
-class HostileRun : public ::testing::Test {
+class HostileRun : public ServerTest {
 protected:
-    void SetUp() override {
-        if (const std::string why = MissingForRuns(); !why.empty()) GTEST_SKIP() << why;
-        server = std::make_unique<DevServer>(dir.path);
-        ASSERT_GT(server->port(), 0) << server->error();
-        settings = server->WriteSettings(dir.path);
-    }
-    std::vector<std::string> Args(std::vector<std::string> extra) const {
-        std::vector<std::string> args{"--headless", "--data-dir", data.string(), "--settings", settings.string()};
-        args.insert(args.end(), extra.begin(), extra.end());
-        return args;
-    }
-
-    TempDir dir;
+    std::vector<std::string> Args(std::vector<std::string> extra) const { return ServerTest::Args("data", extra); }
     std::filesystem::path data = dir.path / "data";
-    std::unique_ptr<DevServer> server;
-    std::filesystem::path settings;
 };
 
 TEST_F(HostileRun, ASecondInstanceOnTheSameDataSaysSoAndExits2) {

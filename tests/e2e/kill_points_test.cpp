@@ -22,12 +22,9 @@ int SpentStars(int boxes) {
     return spent;
 }
 
-TEST(KillPoints, KilledAtEveryKindOfMomentTheGamePlaysOnWithItsLedgersWhole) {
-    if (const std::string why = MissingForRuns(); !why.empty()) GTEST_SKIP() << why;
-    TempDir dir;
-    DevServer server(dir.path);
-    ASSERT_GT(server.port(), 0) << server.error();
-    const std::filesystem::path settings = server.WriteSettings(dir.path);
+class KillPoints : public ServerTest {};
+
+TEST_F(KillPoints, KilledAtEveryKindOfMomentTheGamePlaysOnWithItsLedgersWhole) {
     const std::filesystem::path data = dir.path / "data";
 
     // Frames are 1/60 s. The win: banner at 1.7 s, dialog at 5.7 s, star lands at 8.5 s.

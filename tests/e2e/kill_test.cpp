@@ -29,12 +29,9 @@ std::vector<std::string> MovedAside(const std::filesystem::path& dataDir) {
     return out;
 }
 
-TEST(KilledAtRandom, StoreStaysSoundProgressNeverGoesBackAndEveryStartBoots) {
-    if (const std::string why = MissingForRuns(); !why.empty()) GTEST_SKIP() << why;
-    TempDir dir;
-    DevServer server(dir.path);
-    ASSERT_GT(server.port(), 0) << server.error();
-    const std::filesystem::path settings = server.WriteSettings(dir.path);
+class KilledAtRandom : public ServerTest {};
+
+TEST_F(KilledAtRandom, StoreStaysSoundProgressNeverGoesBackAndEveryStartBoots) {
     const std::filesystem::path data = dir.path / "data";
     const auto args = [&](unsigned seed) {
         return std::vector<std::string>{"--headless", "--data-dir", data.string(), "--settings", settings.string(),

@@ -11,27 +11,7 @@
 namespace e2e {
 namespace {
 
-class SeeklingRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (const std::string why = MissingForRuns(); !why.empty()) GTEST_SKIP() << why;
-        server = std::make_unique<DevServer>(dir.path);
-        ASSERT_GT(server->port(), 0) << server->error();
-        settings = server->WriteSettings(dir.path);
-    }
-
-    // A headless run on data directory `data` with the server's settings.
-    std::vector<std::string> Args(const std::string& data, std::vector<std::string> extra) const {
-        std::vector<std::string> args{"--headless", "--data-dir", (dir.path / data).string(), "--settings",
-                                      settings.string()};
-        args.insert(args.end(), extra.begin(), extra.end());
-        return args;
-    }
-
-    TempDir dir;
-    std::unique_ptr<DevServer> server;
-    std::filesystem::path settings;
-};
+class SeeklingRun : public ServerTest {};
 
 // Menu records by their source and name ("游戏开始"/"游戏关卡开始": a level started).
 size_t MenuRecords(const DevServer& server, const std::string& source, const std::string& name) {

@@ -11,14 +11,12 @@
 namespace e2e {
 namespace {
 
-TEST(Secrets, NoConfiguredSecretAppearsInAFullRunsLog) {
-    if (const std::string why = MissingForRuns(); !why.empty()) GTEST_SKIP() << why;
-    TempDir dir;
-    DevServer server(dir.path);
-    ASSERT_GT(server.port(), 0) << server.error();
+class Secrets : public ServerTest {};
+
+TEST_F(Secrets, NoConfiguredSecretAppearsInAFullRunsLog) {
 
     // Distinct, recognisable values for every secret, in their usual shapes.
-    Json s = Json::parse(ReadFile(server.WriteSettings(dir.path)));
+    Json s = Json::parse(ReadFile(settings));
     s["adSdkKey"] = "k3yX" + std::string(80, 'q');
     s["interstitialAdUnitId"] = "1a2b3c4d5e6f7a81";
     s["rewardedAdUnitId"] = "1a2b3c4d5e6f7a82";
