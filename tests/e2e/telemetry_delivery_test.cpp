@@ -149,8 +149,8 @@ TEST_F(TelemetryDelivery, ASlowLogServerGetsEveryRecordOfARun) {
                                                                   "--miss-rate", "0.2"}));
     ASSERT_EQ(run.status, 0) << run.err;
     std::string out = run.out;
-    // A headless run plays far faster than 0.3 s an answer: what is left waits for the next starts.
-    ASSERT_FALSE(Waiting(dir.path / "data").empty()) << "the run should outpace the server";
+    // A headless run plays far faster than 0.3 s an answer: what is left when it ends waits for
+    // the next starts (how much is left depends on the machine's speed).
     ASSERT_TRUE(StartUntilDelivered(settings, "data", 12, &out)) << Waiting(dir.path / "data").size()
                                                                   << " still waiting";
     // Every record the game made (it names each one in its log) reached the server.
