@@ -117,8 +117,9 @@ void Build(sk::Node* canvas, std::vector<sk::Node*>& all) {
     }
 }
 
-void BM_EngineStep(benchmark::State& state) {
-    sk::Engine engine;
+// The measured scene: the tree of Build under one canvas, every fourth node of the first ones
+// moving under a tween that never ends.
+void Populate(sk::Engine& engine) {
     sk::Scene* scene = engine.scenes.CreateScene("Bench");
     sk::Node* canvas = scene->root().CreateChild("Canvas");
     canvas->AddComponent<sk::Canvas>();
@@ -126,6 +127,11 @@ void BM_EngineStep(benchmark::State& state) {
     Build(canvas, all);
     for (int i = 0; i < kTweens; ++i)
         (void)sk::MoveAnchoredTo(all[static_cast<size_t>(i * 4)], {100, 50}, 1e9f);
+}
+
+void BM_EngineStep(benchmark::State& state) {
+    sk::Engine engine;
+    Populate(engine);
     sk::InputFrame input;
     engine.Step(kDt, input);
     for (auto _ : state) engine.Step(kDt, input);
@@ -136,13 +142,7 @@ void BM_EngineStep(benchmark::State& state) {
 void BM_EngineFrame(benchmark::State& state) {
     sk::Engine engine;
     engine.SetScreenSize({1080, 1920});
-    sk::Scene* scene = engine.scenes.CreateScene("Bench");
-    sk::Node* canvas = scene->root().CreateChild("Canvas");
-    canvas->AddComponent<sk::Canvas>();
-    std::vector<sk::Node*> all;
-    Build(canvas, all);
-    for (int i = 0; i < kTweens; ++i)
-        (void)sk::MoveAnchoredTo(all[static_cast<size_t>(i * 4)], {100, 50}, 1e9f);
+    Populate(engine);
     sk::InputFrame input;
     sk::DrawList list;
     engine.Step(kDt, input);

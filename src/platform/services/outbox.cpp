@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "platform/core/log.h"
@@ -58,7 +59,9 @@ void Outbox::Send(std::string url, std::string contentType, std::string body, bo
 
 void Outbox::Pump(float dt) {
     now_ += dt;
-    StartReady();
+    // Sends and answers start what they can themselves; a frame only has to look again once a
+    // backoff ends (a dead server leaves thousands of records waiting: no scan of them a frame).
+    if (now_ >= nextTry_) StartReady();
 }
 
 void Outbox::Stop() { stopped_ = true; }
@@ -77,8 +80,10 @@ void Outbox::StartReady() {
         std::vector<int64_t> ready;
         int room = limits_.maxInFlight - inFlight_;
         bool first = true;
+        nextTry_ = std::numeric_limits<double>::infinity();
         for (const Entry& e : queue_) {
-            if (static_cast<int>(ready.size()) >= room) break;
+            if (static_cast<int>(ready.size()) >= room) break;  // an answer frees room and looks again
+            if (!e.sending && e.notBefore > now_) nextTry_ = std::min(nextTry_, e.notBefore);
             if (!e.sending && e.notBefore <= now_ && (!e.record.afterPrevious || first)) ready.push_back(e.record.id);
             first = false;
         }

@@ -112,6 +112,7 @@ private:
     int64_t memoryIds_ = -1;  // ids of records the store could not take (negative)
     double now_ = 0;
     double lastFailureLog_ = -1;
+    double nextTry_ = 0;  // game time at which the next record in backoff may start
     uint64_t delivered_ = 0;
     uint64_t dropped_ = 0;
     uint64_t jitter_ = 0x9E3779B97F4A7C15ull;
