@@ -8,7 +8,7 @@
 #include "core/item.h"
 #include "core/level_hooks.h"
 #include "core/level_move_controller.h"
-#include "core/outside_calls.h"
+#include "core/level_scene.h"
 #include "core/translate.h"
 #include "core/tutorial.h"
 #include "data/config_manager.h"
@@ -20,7 +20,9 @@
 #include "platform/scene/bind.h"
 #include "platform/services/haptics.h"
 #include "platform/tween/tween_manager.h"
-#include "telemetry/telemetry_hooks.h"
+#include "telemetry/log_manager.h"
+#include "telemetry/ls_event_manager.h"
+#include "telemetry/level_facts.h"
 #include "ui/audio_manager.h"
 #include "ui/ui_manager.h"
 
@@ -93,7 +95,7 @@ void GameManager::Start() {
 sk::Routine GameManager::StartUp() {
     co_await sk::Wait(0.5f);
     co_await sk::Wait(1.0f);
-    calls::Music(-1);
+    if (AudioManager* a = AudioManager::Instance()) a->PlayBackgroundMusic(-1);
     LevelHooks::ShowBanner();
 }
 
@@ -182,7 +184,7 @@ sk::Routine GameManager::LoadLevelAsync(int theme, int level) {
     dragCount = 0;
     isLoading = true;
     currentGroup = 1;
-    calls::Audio(&AudioManager::dialog);
+    AudioManager::Cue(&AudioManager::PlayDialogSound);
     if (tutorialFinished)
         if (UIManager* ui = UIManager::Required())
             if (Translate* t = ui->translate.get()) t->Show();
@@ -211,7 +213,8 @@ void GameManager::OnLoadLevelComplete(const sk::AssetHandle& handle) {
         sk::LogInfo("Load scene failed ...");
         if (!handle.error.empty()) sk::LogInfo(handle.error);
         if (!setUpError.empty()) sk::LogError(handle.address + ": " + setUpError);
-        if (handle.error.find("404 Not Found") != std::string::npos) calls::LoadLevelFailedEvent(currentRealLevel);
+        LSEventManager* hub = LSEventManager::Instance();
+        if (hub && handle.error.find("404 Not Found") != std::string::npos) hub->LogLoadLevelFailed(currentRealLevel);
         if (instance && sk::Svc().assets) (void)sk::Svc().assets->ReleaseInstance(instance);
         currentTheme = -1;
         currentLevel = -1;
@@ -223,8 +226,10 @@ void GameManager::OnLoadLevelComplete(const sk::AssetHandle& handle) {
     sk::AssetLoader* loader = sk::Svc().assets;
     if (currentLevel < LevelsInTheme(currentTheme) && currentLevel + 1 <= LevelCount() && loader)
         loader->LoadAsync(GetLevelPath(currentLevel + 1));
-    levelStartTime = calls::CurrentTimeString();
-    calls::Music(currentTheme);
+    levelStartTime = LSEventManager::GetCurrentTimeString();
+    const LevelScene* scene = instance->GetComponent<LevelScene>();
+    sceneKind = scene ? scene->kind : std::string();
+    if (AudioManager* a = AudioManager::Instance()) a->PlayLevelMusic(currentTheme, sceneKind);
     if (sk::CanvasGroup* g = levelRootCanvasGroup.get()) {
         sk::KillTweens(g->node());
         g->alpha = 1;
@@ -278,9 +283,9 @@ void GameManager::OnLoadLevelComplete(const sk::AssetHandle& handle) {
     if (ui) ui->ShowGameMenu();
     if (!tutorialFinished) SetUpTutorial();
     if (menu) menu->SetTutorial(tutorialFinished);
-    calls::MenuEvent("游戏开始", "游戏关卡开始");
+    if (LSEventManager* hub = LSEventManager::Instance()) hub->LogMenuEvent("游戏开始", "游戏关卡开始");
     if (menu) menu->SetDogVisible(tutorialFinished);
-    calls::GameEnterLog(currentLevel, static_cast<int>(found.size()));
+    if (LogManager* log = LogManager::Instance()) log->LogGameEnter(currentLevel, static_cast<int>(found.size()));
 }
 
 void GameManager::SetUpTutorial() {
@@ -332,11 +337,12 @@ void GameManager::UnLoadLevel() {
     itemIcons_.clear();
     currentTheme = -1;
     currentLevel = -1;
+    sceneKind.clear();
 }
 
 void GameManager::RestartLevel() {
     LevelHooks::ShowInterstitial();
-    calls::MenuEvent("游戏结束", "游戏关卡重开");
+    if (LSEventManager* hub = LSEventManager::Instance()) hub->LogMenuEvent("游戏结束", "游戏关卡重开");
     int theme = currentTheme;
     int level = currentLevel;
     UnLoadLevel();

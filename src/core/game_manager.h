@@ -10,7 +10,7 @@
 #include "data/config_new.h"
 #include "platform/core/math.h"
 #include "platform/registry/single_instance.h"
-#include "telemetry/telemetry_hooks.h"
+#include "telemetry/level_facts.h"
 #include "platform/routine/routine.h"
 #include "platform/scene/graphics.h"
 
@@ -46,6 +46,7 @@ public:
     int currentRealLevel = -1;
     int currentGroup = 0;
     std::string picktureName;
+    std::string sceneKind;  // the loaded level's LevelScene kind; empty: none
     bool isLoading = false;
     sk::Ref<sk::Node> levelClone;
     std::string levelStartTime;

@@ -4,12 +4,12 @@
 #include "core/hud/gift_box.h"
 #include "core/hud/ui_item.h"
 #include "core/item.h"
-#include "core/outside_calls.h"
 #include "core/stage_reward.h"
 #include "data/data_manager.h"
 #include "platform/core/log.h"
 #include "platform/engine/engine.h"
 #include "platform/tween/tween.h"
+#include "telemetry/ls_event_manager.h"
 #include "ui/audio_manager.h"
 #include "ui/ui_manager.h"
 
@@ -97,7 +97,7 @@ void GameManager::CheckShowSmallBox() {
         .Append(sk::ScaleTo(copy, 1.2f, 0.15f))
         .Append(sk::ScaleTo(copy, 1.0f, 0.15f))
         .AppendInterval(0.1f)
-        .AppendCallback([] { calls::Audio(&AudioManager::clipBoxFly); })
+        .AppendCallback([] { AudioManager::Cue(&AudioManager::PlayBoxFly); })
         .Append(sk::MoveAnchoredTo(copy, {0, 0}, 0.6f).SetEase(sk::Ease::InBack))
         .Join(sk::ScaleTo(copy, 1.5f, 0.6f).SetEase(sk::Ease::InCirc))
         .Append(sk::MoveAnchoredTo(copy, {0, 150}, 0.3f))
@@ -129,9 +129,9 @@ void GameManager::OnSmallBoxClose() {
 }
 
 void GameManager::OnGroupFinishedImmediate(int group) {
-    calls::Bout(currentLevel, group, true);
-    calls::MenuEvent("游戏结束", "游戏小关完成");
-    levelStartTime = calls::CurrentTimeString();
+    if (LSEventManager* hub = LSEventManager::Instance()) hub->LogBout(currentLevel, group, true);
+    if (LSEventManager* hub = LSEventManager::Instance()) hub->LogMenuEvent("游戏结束", "游戏小关完成");
+    levelStartTime = LSEventManager::GetCurrentTimeString();
 }
 
 void GameManager::SaveGame() { WriteSave(currentGroup); }

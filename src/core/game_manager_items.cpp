@@ -12,11 +12,14 @@
 #include "core/hud/ui_item.h"
 #include "core/item.h"
 #include "core/level_move_controller.h"
-#include "core/outside_calls.h"
 #include "core/tutorial.h"
 #include "platform/core/random.h"
 #include "platform/engine/engine.h"
 #include "platform/input/pointer.h"
+#include "platform/registry/services.h"
+#include "platform/services/haptics.h"
+#include "telemetry/log_manager.h"
+#include "telemetry/ls_event_manager.h"
 #include "ui/audio_manager.h"
 
 namespace {
@@ -171,14 +174,16 @@ void GameManager::CheckItemClick(const sk::PointerEventData& eventData) {
             tip->node()->SetPosition({point.x, point.y, 0});
             tip->Show();
         }
-        calls::Audio(&AudioManager::clipError);
-        calls::HeavyPulse();
+        AudioManager::Cue(&AudioManager::PlayErrorSound);
+        if (sk::IHaptics* h = sk::Svc().haptics) h->HeavyPulse();
         ReduceHP();
         ++clickCount;
     }
     if (clickCount != before) {
-        calls::ItemClickLog(hit);
-        if (clickCount == 1) calls::FirstClickLog();
+        if (LogManager* log = LogManager::Instance()) {
+            log->LogItemClick(hit);
+            if (clickCount == 1) log->LogFirstClick();
+        }
         dragCount = 0;
     }
 }
@@ -189,16 +194,16 @@ void GameManager::CollectItem(Item& item) {
         menu->hintTime = sk::Engine::Get().time.time + sk::Rand().Range(7.0f, 10.0f);
         menu->magTime = 0;
     }
-    calls::MenuEvent("游戏中", std::to_string(item.group) + "-" + std::to_string(item.indexInGroup) + "物品找到");
+    if (LSEventManager* hub = LSEventManager::Instance()) hub->LogMenuEvent("游戏中", std::to_string(item.group) + "-" + std::to_string(item.indexInGroup) + "物品找到");
 }
 
 sk::Routine GameManager::OnItemCollected(sk::Ref<Item> item, float delay) {
-    calls::LightPulse();
+    if (sk::IHaptics* h = sk::Svc().haptics) h->LightPulse();
     if (Tutorial* t = tutorial.get())
         if (t->currentStep == 1) t->Next();
     if (GameMenu* menu = GameMenu::Required()) menu->OnItemPressed();
     co_await sk::Wait(delay);
-    calls::Audio(&AudioManager::clipCollect);
+    AudioManager::Cue(&AudioManager::PlayCollectSound);
     Item* it = item.get();
     if (!it) co_return;  // the level was unloaded meanwhile
     if (GameMenu* menu = GameMenu::Required()) menu->CreateFlyIcon(*it);
@@ -239,10 +244,10 @@ void GameManager::FindItem(bool addCount) {
     const sk::Vec2 itemPos = target->node()->position().xy();
     picture->localScale = scale;
     StartRoutine(MoveBy((bl + tr) * 0.5f - itemPos));
-    calls::Audio(&AudioManager::clipHint);
+    AudioManager::Cue(&AudioManager::PlayHint);
     if (addCount) {
         ++magUseCount;
-        calls::MenuEvent("游戏中", "使用放大镜道具");
+        if (LSEventManager* hub = LSEventManager::Instance()) hub->LogMenuEvent("游戏中", "使用放大镜道具");
     }
 }
 

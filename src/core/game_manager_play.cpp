@@ -7,7 +7,6 @@
 #include "core/hud/game_menu.h"
 #include "core/hud/pool_manager.h"
 #include "core/level_hooks.h"
-#include "core/outside_calls.h"
 #include "data/data_manager.h"
 #include "data/star_box.h"
 #include "platform/tween/tween.h"
@@ -17,6 +16,8 @@
 #include "platform/engine/engine.h"
 #include "platform/registry/services.h"
 #include "platform/tween/tween.h"
+#include "telemetry/log_manager.h"
+#include "telemetry/ls_event_manager.h"
 #include "ui/audio_manager.h"
 #include "ui/ui_manager.h"
 
@@ -33,9 +34,9 @@ void GameManager::Lose() {
     sk::LogInfo("Lose ......");
     gameState = GameState::GAME_LOSE;
     StartRoutine(AsyncLose());
-    calls::Bout(currentLevel, currentGroup, false);
-    calls::MenuEvent("游戏结束", "游戏生命耗尽");
-    calls::GameFailLog();
+    if (LSEventManager* hub = LSEventManager::Instance()) hub->LogBout(currentLevel, currentGroup, false);
+    if (LSEventManager* hub = LSEventManager::Instance()) hub->LogMenuEvent("游戏结束", "游戏生命耗尽");
+    if (LogManager* log = LogManager::Instance()) log->LogGameFail();
 }
 
 sk::Routine GameManager::AsyncLose() {
@@ -43,13 +44,13 @@ sk::Routine GameManager::AsyncLose() {
     co_await sk::Wait(0.6f);
     // Leaving the level in the pause (home) must not bring the dialog up over the home screen.
     if (gameState != GameState::GAME_LOSE || currentLevel < 0) co_return;
-    calls::Audio(&AudioManager::dialog);
+    AudioManager::Cue(&AudioManager::PlayDialogSound);
     if (UIManager* ui = UIManager::Required())
         if (DialogLose* d = ui->dialogLose.get()) d->Show();
 }
 
 void GameManager::Revive() {
-    calls::MenuEvent("游戏中", "游戏广告复活");
+    if (LSEventManager* hub = LSEventManager::Instance()) hub->LogMenuEvent("游戏中", "游戏广告复活");
     HP = 1;
     if (GameMenu* menu = GameMenu::Required()) menu->SetHP(1);
     gameState = GameState::GAME_PLAY;
@@ -67,9 +68,9 @@ void GameManager::Win() {
         DataManager::SetUnlockedLevel(currentTheme, currentLevel + 1);
         StartRoutine(ShowWin());
     });
-    calls::LevelCompleteEvent();
-    calls::MenuEvent("游戏结束", "游戏大关完成");
-    calls::GameSuccessLog();
+    if (LSEventManager* hub = LSEventManager::Instance()) hub->OnLevelComplete();
+    if (LSEventManager* hub = LSEventManager::Instance()) hub->LogMenuEvent("游戏结束", "游戏大关完成");
+    if (LogManager* log = LogManager::Instance()) log->LogGameSuccess();
 }
 
 sk::Routine GameManager::ShowWin() {
@@ -82,7 +83,7 @@ sk::Routine GameManager::ShowWin() {
     const int run = levelRuns_;
     co_await sk::Wait(1.0f);
     if (run != levelRuns_) co_return;
-    calls::Audio(&AudioManager::clipCrown);
+    AudioManager::Cue(&AudioManager::PlayClipCrown);
     co_await sk::Wait(0.7f);
     if (run != levelRuns_) co_return;
     if (UIManager* ui = UIManager::Required())
@@ -139,7 +140,7 @@ void GameManager::LaunchFirework() {
 sk::Routine GameManager::OnInterstitlalClose() {
     const int run = levelRuns_;
     co_await sk::Wait(1.0f);
-    calls::Audio(&AudioManager::clipLevel_finish);
+    AudioManager::Cue(&AudioManager::PlayLevelFinish);
     sk::Node* level = levelClone.get();
     sk::Node* parent = canvas.get();
     // The player may have left the level during the sequence; there is nothing to show then.

@@ -9,6 +9,7 @@
 
 #include "data/data_manager.h"
 #include "i18n/local_target.h"
+#include "i18n/string_keys.h"
 #include "platform/core/log.h"
 #include "platform/scene/node.h"
 #include "platform/core/json_limits.h"
@@ -109,6 +110,12 @@ std::string Localization::TableAddress(int languageCode) {
 std::string Localization::GetString(std::string_view keyCode) {
     EnsureLoaded();
     return Find(St().language, keyCode);
+}
+
+std::optional<std::string> Localization::LanguageId() {
+    std::string id = GetString(kKeyLanguageId);
+    if (id.empty()) return std::nullopt;
+    return id;
 }
 
 std::string Localization::GetStringEn(std::string_view keyCode) {

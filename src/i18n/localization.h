@@ -37,6 +37,9 @@ public:
     // The localized text of keyCode in the chosen language; empty when the chosen table has
     // no such key (there is no fallback to English).
     [[nodiscard]] static std::string GetString(std::string_view keyCode);
+    // The chosen table's name for its language (the text of "Id:key", e.g. "English");
+    // nullopt when the table has none.
+    [[nodiscard]] static std::optional<std::string> LanguageId();
     // The same lookup in the English table, after the same reload rule.
     [[nodiscard]] static std::string GetStringEn(std::string_view keyCode);
     // The text of a screen label: where the player uses a mouse (a desktop device) and the

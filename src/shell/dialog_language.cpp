@@ -1,10 +1,11 @@
 #include "shell/dialog_language.h"
 
 #include "data/data_manager.h"
-#include "i18n/language_hooks.h"
 #include "i18n/localization.h"
 #include "platform/core/log.h"
 #include "platform/scene/node.h"
+#include "ui/audio_manager.h"
+#include "ui/ui_manager.h"
 
 void LanguageItem::Resolve() {
     if (resolved_ || !node()) return;
@@ -35,14 +36,14 @@ void LanguageItem::SetSelected(bool selected) {
 }
 
 void LanguageItem::OnPressed() {
-    LanguageHooks::PlayButtonSound();
+    AudioManager::Cue(&AudioManager::PlayButtonSound);
     // Stored even when it is the language already chosen, and the whole refresh runs anyway.
     DataManager::SetSelectedLanguage(languageCode);
     if (DialogLanguage* dialog = node() ? node()->GetComponentInParent<DialogLanguage>() : nullptr) {
         dialog->Refresh();
         dialog->Hide();
     }
-    LanguageHooks::RunRefresh();
+    if (UIManager* ui = UIManager::Required()) ui->RefreshLanguage();
 }
 
 void LanguageItem::SetPressedLook(bool pressed) {
@@ -101,7 +102,7 @@ void DialogLanguage::Refresh() {
 }
 
 void DialogLanguage::OnClosePressed() {
-    LanguageHooks::PlayButtonSound();
+    AudioManager::Cue(&AudioManager::PlayButtonSound);
     Hide();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The language list: one LanguageItem per offered language, an item's language being its
 // position in the list. Picking an item stores the language (also when it is the current
-// one), closes the list and re-labels the open screens (LanguageHooks::RunRefresh).
+// one), closes the list and re-labels the screens (UIManager::RefreshLanguage).
 #include <string>
 #include <vector>
 
@@ -30,7 +30,7 @@ public:
     // The selection mark is shown exactly when selected.
     void SetSelected(bool selected);
     // The item was picked: button sound, store the language, refresh and close the list
-    // that holds the item, then re-label the open screens.
+    // that holds the item, then re-label the screens the UI manager names.
     void OnPressed();
 
     [[nodiscard]] unsigned PointerEvents() const override {

@@ -5,7 +5,6 @@
 #include "core/hud/game_menu.h"
 #include "core/level_hooks.h"
 #include "core/translate.h"
-#include "i18n/language_hooks.h"
 #include "i18n/localization.h"
 #include "platform/scene/animator.h"
 #include "platform/scene/bind.h"
@@ -26,7 +25,6 @@ GameUIManager::GameUIManager(const GameUIManager& o) : ComponentT(o) {}
 
 GameUIManager::~GameUIManager() {
     ReleaseInstance();
-    LanguageHooks::UnsubscribeRefresh(this);
 }
 
 void GameUIManager::Awake() {
@@ -49,10 +47,6 @@ void GameUIManager::Awake() {
     dialogContact = b.Get<DialogContact>("Canvas/DialogContact");
     // Screens authored inactive register and bind now, before anything shows them.
     if (GameMenu* m = gameMenu.get()) m->Bind();
-    sk::Ref<GameUIManager> self = this;
-    LanguageHooks::SubscribeRefresh(this, [self] {
-        if (GameUIManager* ui = self.get()) ui->RefreshLanguage();
-    });
 }
 
 void GameUIManager::Start() {

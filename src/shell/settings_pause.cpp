@@ -67,7 +67,7 @@ void RestartMusic() {
     if (!a) return;
     GameManager* gm = GameManager::Required();
     if (!gm || gm->currentLevel <= 0) a->PlayBackgroundMusic(-1);
-    else a->PlayBackgroundMusic(gm->currentTheme);
+    else a->PlayLevelMusic(gm->currentTheme, gm->sceneKind);
 }
 
 void OpenPage(const std::string& url) {

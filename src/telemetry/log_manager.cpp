@@ -12,7 +12,7 @@
 #include "platform/services/device.h"
 #include "platform/services/outbox.h"
 #include "platform/services/settings.h"
-#include "telemetry/telemetry_hooks.h"
+#include "telemetry/level_facts.h"
 
 namespace LogManagement {
 
@@ -121,6 +121,13 @@ void LogManager::AppendToLog(const std::string& eventType, LogManagement::ArgDic
 
 void LogManager::Post(std::string json, bool afterPrevious) {
     if (sk::Outbox* out = sk::OutboxOrReport("LogManager")) out->Send(ServerUrl, "application/json", std::move(json), afterPrevious);
+}
+
+void LogManager::LogGameEnter(int levelId, int mapItemCount) {
+    LogManagement::ArgDict a;
+    a.Set("LevelId", levelId);
+    a.Set("MapItemCount", mapItemCount);
+    AppendToLog("GameEnter", std::move(a), "", "", true);
 }
 
 void LogManager::LogFirstClick() {

@@ -67,6 +67,8 @@ public:
                      const std::string& componentPage, const std::string& remark, bool addEventTime,
                      bool afterPrevious = false);
 
+    // A level was set up: its number and how many items it hides.
+    void LogGameEnter(int levelId, int mapItemCount);
     // The level facts come from LevelFactsSource (the level controller's current state).
     void LogFirstClick();
     // On a miss that costs the last heart the caller runs the loss first (LogGameFail) and

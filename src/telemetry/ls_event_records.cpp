@@ -8,7 +8,8 @@
 #include "platform/services/outbox.h"
 #include "telemetry/ls_event_manager.h"
 #include "telemetry/record_text.h"
-#include "telemetry/telemetry_hooks.h"
+#include "i18n/localization.h"
+#include "telemetry/level_facts.h"
 #include "platform/core/json_limits.h"
 
 namespace {
@@ -99,8 +100,7 @@ void LSEventManager::LogDeviceInfo() {
     j["loginTime"] = GetCurrentTimeString();
     j["loginType"] = 1;
     j["upTime"] = GetCurrentTimeString();
-    std::optional<std::string> language;
-    if (const auto& hook = TelemetryHooks::Current().languageId) language = hook();
+    const std::optional<std::string> language = Localization::LanguageId();
     j["gameLanguage"] = language ? Json(*language) : Json(nullptr);
     PostRecord(kLoginPath, Dump(j));
 }

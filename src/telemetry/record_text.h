@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "telemetry/telemetry_hooks.h"
+#include "telemetry/level_facts.h"
 
 // The in-group indices of the collected items of `group`, in item order, joined by ","
 // ("" when none): the bout record's "findObject".

@@ -1,7 +1,13 @@
 #pragma once
 // Music and sound cues. Every cue honours the sound switch and every music start the music
-// switch at the moment of the call. Clips are addresses under Audio/.
+// switch at the moment of the call. Clips are addresses under Audio/. The music clips come
+// from the audio manifest (Audio/audio.json) when one is there; the fields hold the names of
+// the bundled content until then.
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/registry/single_instance.h"
@@ -11,6 +17,8 @@ class AudioManager : public sk::ComponentT<AudioManager>, public sk::SingleInsta
 public:
     std::vector<std::string> musics{"Audio/Music/theme_0.wav"};  // by theme index
     std::string bgmGeneric = "Audio/Music/menu.wav";             // theme -1
+    // A level's own loop by its scene kind ("kitchen", "living room", ...).
+    std::map<std::string, std::string, std::less<>> sceneMusics;
     std::string btnPressed = "Audio/btnPressed.wav";
     std::string itemPressed = "Audio/itemPressed.wav";
     std::string dialog = "Audio/dialog.wav";
@@ -44,7 +52,22 @@ public:
     // music. A theme without its own clip plays the last one listed. With the music switch
     // off nothing changes, not even a playing track.
     void PlayBackgroundMusic(int theme);
+    // The music of a level in play: its scene kind's loop, or the theme's track when the
+    // kind is empty or the manifest names no loop for it. The loop already playing goes on
+    // (the next level of the same kind); another starts from its beginning. With the music
+    // switch off nothing changes.
+    void PlayLevelMusic(int theme, std::string_view sceneKind);
+    [[nodiscard]] const std::string& LevelMusic(int theme, std::string_view sceneKind) const;
+    // The track of a theme: -1 the menu music, a theme past the listed ones the last listed.
+    [[nodiscard]] const std::string& ThemeMusic(int theme) const;
     void StopBackgroundMusic();
+
+    // Where Awake looks for the audio manifest (<root>/Audio/audio.json); empty: nowhere.
+    static void SetContentRoot(std::filesystem::path root);
+    // Takes the music of a manifest: "music" ("-1" the menu, "0".. the themes, none missing)
+    // and "scenes" (kind -> loop), each optional. A text that is not such a manifest changes
+    // nothing and says why in `error`.
+    bool ApplyManifest(std::string_view text, std::string& error);
     // One shot on the effects source, overlapping cues still playing; nothing with the sound
     // switch off.
     void PlayAudio(const std::string& audioClip, float volume = 1);

@@ -98,6 +98,8 @@ void WriteLevel(const std::filesystem::path& root, const LevelSpec& level) {
     json bg = ImageNode("level_cleanup_" + psb + "_bg", folder + "/" + level.pictureName, Rect(0, 0, level.width, level.height));
     bg["children"] = children;
     json doc = {{"format", 1}, {"root", {{"name", "level_cleanup_" + psb}, {"children", json::array({bg})}}}};
+    if (!level.sceneKind.empty())
+        doc["root"]["components"] = json::array({{{"type", "LevelScene"}, {"kind", level.sceneKind}}});
     WriteFile(root / (folder + ".prefab"), doc.dump());
 }
 

@@ -64,6 +64,7 @@ struct LevelSpec {
     int itemPixels[2] = {128, 4};
     std::string pictureName = "picture.png";
     std::string pictureBytes;  // replaces the plain PNG when set (e.g. a photo-like JPEG)
+    std::string sceneKind;     // the root's LevelScene kind; none when empty
 };
 // 3 groups of 3 items, item (g, i) at ((i - 2) * 300, (g - 2) * 300), 100 x 100.
 LevelSpec GridLevel(int psb, float width = 2400, float spacing = 300);

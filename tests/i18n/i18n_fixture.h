@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "data/data_manager.h"
-#include "i18n/language_hooks.h"
 #include "i18n/localization.h"
 #include "platform/engine/engine.h"
 #include "platform/core/log.h"
@@ -34,7 +33,6 @@ struct I18nWorld : ::testing::Test {
         sk::Svc().prefs = &prefs;
         sk::Svc().device = &device;
         Localization::Reset();
-        LanguageHooks::Clear();
         Localization::SetLoader([this](const std::string& address) -> std::optional<std::string> {
             for (auto& [name, text] : tables)
                 if (address == "Resources/Localization/" + name + ".json") return text;
@@ -48,7 +46,6 @@ struct I18nWorld : ::testing::Test {
         sk::SetLogSink(savedSink);
         Localization::SetLoader({});
         Localization::Reset();
-        LanguageHooks::Clear();
         sk::Svc() = savedServices;
     }
 

@@ -1,8 +1,13 @@
 // The language list and the re-labelling that follows a pick.
+#include <functional>
+
 #include "i18n/local_target.h"
 #include "i18n_fixture.h"
 #include "platform/input/pointer.h"
+#include "platform/services/audio.h"
 #include "shell/dialog_language.h"
+#include "ui/audio_manager.h"
+#include "ui/ui_manager.h"
 
 namespace {
 
@@ -14,7 +19,47 @@ public:
     void RefreshLanguage() { localTargets.Flush(node()); }
 };
 
+// The UI manager as the language list reaches it: RefreshLanguage re-labels the screens it
+// names (here the ones given to it) and first runs `onRefresh`.
+class ScreensUIManager final : public sk::ComponentT<ScreensUIManager, UIManager> {
+public:
+    std::vector<sk::Ref<FakeScreen>> screens;
+    std::function<void()> onRefresh;
+
+    [[nodiscard]] MainMenu* MainMenuScreen() const override { return nullptr; }
+    void ShowGameMenu() override {}
+    void BackHome() override {}
+    void ShowDialogWin(sk::Node*) override {}
+    void ShowLanguageDialog() override {}
+    void RefreshLanguage() override {
+        if (onRefresh) onRefresh();
+        for (const sk::Ref<FakeScreen>& r : screens)
+            if (FakeScreen* screen = r.get()) screen->RefreshLanguage();
+    }
+    void CreateFlyIcon(Item&) override {}
+    [[nodiscard]] StageReward* StageRewardDialog() const override { return nullptr; }
+
+protected:
+    void Awake() override { RegisterInstance(); }
+};
+
+// Sound that notes each cue through `played`, at the moment it is asked for.
+class NotingAudio final : public sk::IAudio {
+public:
+    std::function<void(std::string_view clip)> played;
+    void PlayEffect(std::string_view clip, float) override {
+        if (played) played(clip);
+    }
+    void PlayMusic(std::string_view, bool) override {}
+    void StopMusic() override {}
+    [[nodiscard]] bool IsMusicPlaying() const override { return false; }
+    [[nodiscard]] std::string CurrentMusic() const override { return {}; }
+    void SetPaused(bool) override {}
+    [[nodiscard]] bool IsPaused() const override { return false; }
+};
+
 struct LanguageListTest : I18nWorld {
+    ScreensUIManager* ui = nullptr;
     sk::Node* dialogNode = nullptr;
     DialogLanguage* dialog = nullptr;
     std::vector<LanguageItem*> items;
@@ -24,6 +69,7 @@ struct LanguageListTest : I18nWorld {
         tables = {{"English", R"({"map": {"language": "Language", "title": "Settings"}})"},
                   {"German", R"({"map": {"language": "Sprache", "title": "Einstellungen"}})"},
                   {"Korean", R"({"map": {"language": "언어", "title": "설정"}})"}};
+        ui = scene->root().CreateChild("UIManager")->AddComponent<ScreensUIManager>();
     }
 
     // A list of `count` items whose labels read "scene N" as authored.
@@ -49,14 +95,14 @@ struct LanguageListTest : I18nWorld {
     bool Marked(int i) const { return items[static_cast<size_t>(i)]->selectImage->activeSelf(); }
     std::string Text(sk::Node* n) const { return n->GetComponent<sk::Text>()->text; }
 
-    // A closed screen subscribed to the language change, and a closed dialog that is not.
-    FakeScreen* MakeSubscribedScreen(sk::Node*& label) {
+    // A closed screen that the UI manager names.
+    FakeScreen* MakeNamedScreen(sk::Node*& label) {
         sk::Node* n = scene->root().CreateChild("Settings");
         label = Label(n, "Title", "title");
         auto* screen = n->AddComponent<FakeScreen>();
         screen->localTargets.Add(label->GetComponent<LocalTarget>());
         n->SetActive(false);
-        LanguageHooks::SubscribeRefresh(screen, [screen] { screen->RefreshLanguage(); });
+        ui->screens.emplace_back(screen);
         return screen;
     }
 };
@@ -98,10 +144,10 @@ TEST_F(LanguageListTest, ShowMarksTheChosenLanguageAndTranslatesTheDialog) {
     EXPECT_FALSE(dialogNode->activeSelf());
 }
 
-TEST_F(LanguageListTest, PickingStoresClosesAndRelabelsSubscribedScreensAtOnce) {
+TEST_F(LanguageListTest, PickingStoresClosesAndRelabelsTheNamedScreensAtOnce) {
     MakeDialog(10);
     sk::Node* settingsLabel = nullptr;
-    MakeSubscribedScreen(settingsLabel);
+    MakeNamedScreen(settingsLabel);
     sk::Node* other = scene->root().CreateChild("DialogOther");
     sk::Node* otherLabel = Label(other, "Title", "title");
     Frame();
@@ -110,23 +156,29 @@ TEST_F(LanguageListTest, PickingStoresClosesAndRelabelsSubscribedScreensAtOnce) 
     ASSERT_EQ(Text(otherLabel), "Settings");
 
     std::vector<std::string> journal;
-    LanguageHooks::SetButtonSound([&] { journal.push_back("sound stored=" + std::to_string(prefs.HasKey("selectedLanguage"))); });
-    LanguageHooks::SubscribeRefresh(dialog, [&] {
+    NotingAudio audio;
+    sk::Svc().audio = &audio;
+    scene->root().CreateChild("AudioManager")->AddComponent<AudioManager>();
+    audio.played = [&](std::string_view clip) {
+        journal.push_back(std::string(clip) + " stored=" + std::to_string(prefs.HasKey("selectedLanguage")));
+    };
+    ui->onRefresh = [&] {
         journal.push_back("refresh open=" + std::to_string(dialogNode->activeSelf()) +
                           " language=" + std::to_string(DataManager::GetSelectedLanguage()));
         dialog->RefreshLanguage();
-    });
+    };
     dialog->Show();
     items[5]->OnPressed();
+    sk::Svc().audio = nullptr;
 
-    EXPECT_EQ(journal, (std::vector<std::string>{"sound stored=0", "refresh open=0 language=5"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"Audio/btnPressed.wav stored=0", "refresh open=0 language=5"}));
     EXPECT_EQ(prefs.GetInt("selectedLanguage", -1), 5);
     EXPECT_FALSE(dialogNode->activeSelf());
     EXPECT_TRUE(Marked(5));
     EXPECT_FALSE(Marked(0));
     EXPECT_EQ(Text(settingsLabel), "Einstellungen") << "closed, yet re-labelled at once";
     EXPECT_EQ(Text(dialogNode->Find("Title")), "Sprache");
-    EXPECT_EQ(Text(otherLabel), "Settings") << "not subscribed: keeps its text until shown";
+    EXPECT_EQ(Text(otherLabel), "Settings") << "not named by the UI manager: keeps its text until shown";
     other->SetActive(true);
     Localization::Translate(other);
     EXPECT_EQ(Text(otherLabel), "Einstellungen");
@@ -136,7 +188,7 @@ TEST_F(LanguageListTest, PickingTheCurrentLanguageStillStoresItAndRefreshesEvery
     device.language = "de";  // German by default, nothing stored yet
     MakeDialog(10);
     sk::Node* settingsLabel = nullptr;
-    MakeSubscribedScreen(settingsLabel);
+    MakeNamedScreen(settingsLabel);
     settingsLabel->GetComponent<sk::Text>()->text = "stale";
     dialog->Show();
     ASSERT_FALSE(prefs.HasKey("selectedLanguage"));
@@ -161,17 +213,22 @@ TEST_F(LanguageListTest, ItemBeyondTheNamedLanguagesStoresItsCodeAndLookupsKeepT
     EXPECT_EQ(errors.size(), 1u);
 }
 
-TEST_F(LanguageListTest, SubscriptionEndsWithItsOwner) {
-    sk::Node* label = nullptr;
-    FakeScreen* screen = MakeSubscribedScreen(label);
-    int runs = 0;
-    LanguageHooks::SubscribeRefresh(screen, [&] { ++runs; });  // replaces the first one
-    LanguageHooks::RunRefresh();
-    EXPECT_EQ(runs, 1);
-    screen->node()->Destroy();
+TEST_F(LanguageListTest, WithoutAUIManagerAPickStillStoresAndClosesAndSaysWhatIsMissing) {
+    MakeDialog(10);
+    sk::Node* settingsLabel = nullptr;
+    MakeNamedScreen(settingsLabel);
+    settingsLabel->GetComponent<sk::Text>()->text = "stale";
+    ui->node()->Destroy();
     Frame();
-    LanguageHooks::RunRefresh();
-    EXPECT_EQ(runs, 1);
+    ASSERT_EQ(UIManager::Instance(), nullptr);
+    dialog->Show();
+    items[7]->OnPressed();
+    EXPECT_EQ(prefs.GetInt("selectedLanguage", -1), 7);
+    EXPECT_FALSE(dialogNode->activeSelf());
+    EXPECT_TRUE(Marked(7));
+    EXPECT_EQ(Text(settingsLabel), "stale") << "no UI manager: nothing names it";
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("UIManager"), std::string::npos) << errors[0];
 }
 
 TEST_F(LanguageListTest, PressedItemDimsUntilReleased) {

@@ -10,7 +10,6 @@
 #include "core/translate.h"
 #include "data/data_manager.h"
 #include "game_fixture/fixture.h"
-#include "i18n/language_hooks.h"
 #include "i18n/localization.h"
 #include "shell/dialog_language.h"
 #include "shell/loading.h"
@@ -36,7 +35,6 @@ protected:
         game.reset();
         Localization::SetLoader({});
         Localization::Reset();
-        LanguageHooks::Clear();
     }
 
     Translate& overlay() { return *UIManager::Instance()->translate.get(); }
@@ -167,23 +165,25 @@ TEST_F(Screens, LanguageListOffersEveryLanguageAndKeepsTheSceneNamesOfArabicAndR
 }
 
 TEST_F(Screens, PickingTheCurrentLanguageStillStoresAndRefreshesAndAMissingKeyIsEmpty) {
-    int refreshes = 0;
-    sk::Node* owner = game->SceneNode("Canvas");
-    LanguageHooks::SubscribeRefresh(owner, [&] { ++refreshes; });
+    // The list's title re-labels only through the UI manager's refresh once the list is closed.
+    sk::Text* title = game->SceneNode("Canvas/DialogLanguage/Content/lbTitle")->GetComponent<sk::Text>();
     list().Show();
+    title->text = "stale";
     EXPECT_FALSE(game->prefs.HasKey("selectedLanguage"));
     list().languageItems[0]->OnPressed();
     EXPECT_TRUE(game->prefs.HasKey("selectedLanguage"));
     EXPECT_EQ(DataManager::GetSelectedLanguage(), 0);
-    EXPECT_EQ(refreshes, 1);
     EXPECT_FALSE(list().node()->activeSelf());
+    EXPECT_EQ(title->text, "Language") << "refreshed although the language did not change";
 
     list().Show();
+    title->text = "stale";
     list().languageItems[5]->OnPressed();
-    EXPECT_EQ(refreshes, 2);
+    EXPECT_FALSE(list().node()->activeSelf());
+    // German has no "language": the title goes empty, not English.
+    EXPECT_EQ(title->text, "");
     list().Show();
     EXPECT_TRUE(list().languageItems[5]->selectImage->activeSelf());
     EXPECT_FALSE(list().languageItems[0]->selectImage->activeSelf());
-    // German has no "language": the title goes empty, not English.
-    EXPECT_EQ(game->SceneNode("Canvas/DialogLanguage/Content/lbTitle")->GetComponent<sk::Text>()->text, "");
+    EXPECT_EQ(title->text, "");
 }

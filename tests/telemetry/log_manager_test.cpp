@@ -1,7 +1,7 @@
 #include "telemetry/log_manager.h"
 
 #include "data/data_manager.h"
-#include "telemetry/telemetry_hooks.h"
+#include "telemetry/level_facts.h"
 #include "telemetry_fixture.h"
 
 namespace telemetry_test {
@@ -15,7 +15,6 @@ protected:
         facts.HP = 1;
         facts.dragCount = 3;
     }
-    ~LogManagerTest() override { TelemetryHooks::Current() = {}; }
     LogManager* AddLog() { return Add<LogManager>("LogManager"); }
     // Answers every post in order, so the ones waiting behind go out too.
     std::vector<Json> Drain() {

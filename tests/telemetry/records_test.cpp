@@ -1,7 +1,8 @@
 // Member order and JSON types of the event-server records.
 #include "telemetry/ls_event_manager.h"
 #include "telemetry/record_text.h"
-#include "telemetry/telemetry_hooks.h"
+#include "i18n/localization.h"
+#include "telemetry/level_facts.h"
 #include "telemetry_fixture.h"
 
 namespace telemetry_test {
@@ -20,7 +21,7 @@ class RecordsTest : public SceneFixture {
 protected:
     RecordsTest() {
         hub = Add<LSEventManager>("LSEventManager");
-        TelemetryHooks::Current().languageId = [] { return std::optional<std::string>("English"); };
+        table = R"({"map": {"Id:key": "English"}})";
         facts.currentLevel = 12;
         facts.currentGroup = 3;
         facts.HP = 4;
@@ -30,7 +31,6 @@ protected:
         facts.picktureName = "level_cleanup_17";
         facts.items = {{3, 2, true}, {2, 1, true}, {3, 0, false}, {3, 5, true}, {3, 1, true}};
     }
-    ~RecordsTest() override { TelemetryHooks::Current() = {}; }
     [[nodiscard]] Json Sent(const char* path) const {
         auto r = http.To(path);
         EXPECT_EQ(r.size(), 1u) << path;
@@ -78,7 +78,8 @@ TEST_F(RecordsTest, MissingNativeTextsAreSentAsNull) {
     device.brand.clear();
     device.model.clear();
     device.osVersion.clear();
-    TelemetryHooks::Current().languageId = [] { return std::optional<std::string>(); };
+    table = R"({"map": {"title": "Settings"}})";  // a table that does not name its language
+    Localization::Reset();
     hub->LogDeviceInfo();
     const Json j = Sent(LSEventManager::kLoginPath);
     EXPECT_TRUE(j["deviceBrand"].is_null());

@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "i18n/localization.h"
 #include "platform/core/clock.h"
 #include "platform/engine/engine.h"
 #include "platform/core/log.h"
@@ -173,8 +175,12 @@ protected:
         sk::Svc().urlOpener = &opener;
         sk::Svc().sdk = sim.get();
         sk::Svc().outbox = &outbox;
+        Localization::Reset();
+        Localization::SetLoader([this](const std::string&) { return std::optional<std::string>(table); });
     }
     ~ServicesFixture() override {
+        Localization::SetLoader({});
+        Localization::Reset();
         sk::Svc() = saved_;
         sk::SetClock(nullptr);
     }
@@ -190,6 +196,8 @@ protected:
     }
 
     sk::Services saved_;
+    // The string table of every language; change it before the first lookup, or Reset after.
+    std::string table = R"({"map": {}})";
     LogCapture log;
     sk::ManualClock clock{LocalToUnixMs({2022, 11, 10, 9, 5, 0}), kOffsetMinutes};
     TempDir dir;

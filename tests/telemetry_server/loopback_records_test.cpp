@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "dev_server.h"
+#include "i18n/localization.h"
 #include "platform/core/clock.h"
 #include "platform/engine/engine.h"
 #include "platform/curl/curl_http.h"
@@ -29,7 +30,7 @@
 #include "platform/sim/simulation.h"
 #include "telemetry/log_manager.h"
 #include "telemetry/ls_event_manager.h"
-#include "telemetry/telemetry_hooks.h"
+#include "telemetry/level_facts.h"
 
 namespace {
 
@@ -145,7 +146,8 @@ protected:
         sk::Svc().sdk = sim.get();
         sk::Svc().outbox = &outbox;
         sk::SetClock(&clock);
-        TelemetryHooks::Current().languageId = [] { return std::optional<std::string>("en"); };
+        Localization::Reset();
+        Localization::SetLoader([](const std::string&) { return std::optional<std::string>(R"({"map": {"Id:key": "en"}})"); });
         facts.currentLevel = 3;
         facts.currentGroup = 2;
         facts.HP = 4;
@@ -161,7 +163,8 @@ protected:
         server->Stop();
         serverThread.join();
         server.reset();
-        TelemetryHooks::Current() = TelemetryHooks{};
+        Localization::SetLoader({});
+        Localization::Reset();
         level.reset();
         sk::Svc() = saved;
         sk::SetClock(nullptr);

@@ -640,10 +640,14 @@ void GenerateLevel(const LevelOptions& opt, EmojiFont& font) {
         Canvas& picture = scene.back;
         picture.Composite(scene.front, 0, 0);
         bg["children"] = std::move(children);
-        json prefab = {{"format", 1}, {"root", {{"name", base}, {"children", json::array({std::move(bg)})}}}};
+        // The root says what the picture shows: the game plays that scene kind's music loop.
+        json sceneTag = {{"type", "LevelScene"}, {"kind", SceneName(kind)}};
+        json prefab = {{"format", 1},
+                       {"root", {{"name", base}, {"components", json::array({std::move(sceneTag)})}, {"children", json::array({std::move(bg)})}}}};
 
         // The scene description beside the picture: what the validator's report
-        // measures the level against. The game does not read it.
+        // measures the level against. The game does not read it (its kind is also on the
+        // prefab's root).
         json supports = json::array();
         for (const Support& s : scene.supports)
             supports.push_back({{"kind", SupportKindName(s.kind)}, {"name", s.name}, {"x0", s.x0}, {"x1", s.x1}, {"y0", s.y0}, {"y1", s.y1}, {"depth", s.depth}});

@@ -1,10 +1,7 @@
 #pragma once
-// What the telemetry needs to know from parts of the game it does not own: the level
-// controller's state (LevelFactsSource, which the level controller implements) and the
-// language id of the login record (a hook the app sets). No source means "no level loaded"
-// (the defaults of LevelFacts); an unset hook means "text missing" (JSON null in the records).
-#include <functional>
-#include <optional>
+// The level controller's state as the telemetry's records carry it (LevelFactsSource, which
+// the level controller implements). No source means "no level loaded" (the defaults of
+// LevelFacts).
 #include <string>
 #include <vector>
 
@@ -55,12 +52,4 @@ public:
 
 private:
     const LevelFacts& facts_;
-};
-
-struct TelemetryHooks {
-    // The current language's text for the key "Id:key"; nullopt when it has none.
-    std::function<std::optional<std::string>()> languageId;
-
-    // The hooks in use; the app (or a test) fills them.
-    static TelemetryHooks& Current();
 };
