@@ -20,9 +20,9 @@
 #include "platform/scene/bind.h"
 #include "platform/services/haptics.h"
 #include "platform/tween/tween_manager.h"
+#include "telemetry/level_facts.h"
 #include "telemetry/log_manager.h"
 #include "telemetry/ls_event_manager.h"
-#include "telemetry/level_facts.h"
 #include "ui/audio_manager.h"
 #include "ui/ui_manager.h"
 

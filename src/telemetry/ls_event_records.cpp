@@ -2,15 +2,15 @@
 // them; nlohmann::ordered_json keeps that order in the text.
 #include <nlohmann/json.hpp>
 
+#include "i18n/localization.h"
+#include "platform/core/json_limits.h"
 #include "platform/core/log.h"
 #include "platform/registry/services.h"
 #include "platform/services/device.h"
 #include "platform/services/outbox.h"
+#include "telemetry/level_facts.h"
 #include "telemetry/ls_event_manager.h"
 #include "telemetry/record_text.h"
-#include "i18n/localization.h"
-#include "telemetry/level_facts.h"
-#include "platform/core/json_limits.h"
 
 namespace {
 
