@@ -129,8 +129,10 @@ void GameManager::OnSmallBoxClose() {
 }
 
 void GameManager::OnGroupFinishedImmediate(int group) {
-    if (LSEventManager* hub = LSEventManager::Instance()) hub->LogBout(currentLevel, group, true);
-    if (LSEventManager* hub = LSEventManager::Instance()) hub->LogMenuEvent("游戏结束", "游戏小关完成");
+    if (LSEventManager* hub = LSEventManager::Instance()) {
+        hub->LogBout(currentLevel, group, true);
+        hub->LogMenuEvent("游戏结束", "游戏小关完成");
+    }
     levelStartTime = LSEventManager::GetCurrentTimeString();
 }
 

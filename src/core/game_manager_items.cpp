@@ -194,7 +194,8 @@ void GameManager::CollectItem(Item& item) {
         menu->hintTime = sk::Engine::Get().time.time + sk::Rand().Range(7.0f, 10.0f);
         menu->magTime = 0;
     }
-    if (LSEventManager* hub = LSEventManager::Instance()) hub->LogMenuEvent("游戏中", std::to_string(item.group) + "-" + std::to_string(item.indexInGroup) + "物品找到");
+    if (LSEventManager* hub = LSEventManager::Instance())
+        hub->LogMenuEvent("游戏中", std::to_string(item.group) + "-" + std::to_string(item.indexInGroup) + "物品找到");
 }
 
 sk::Routine GameManager::OnItemCollected(sk::Ref<Item> item, float delay) {

@@ -34,8 +34,10 @@ void GameManager::Lose() {
     sk::LogInfo("Lose ......");
     gameState = GameState::GAME_LOSE;
     StartRoutine(AsyncLose());
-    if (LSEventManager* hub = LSEventManager::Instance()) hub->LogBout(currentLevel, currentGroup, false);
-    if (LSEventManager* hub = LSEventManager::Instance()) hub->LogMenuEvent("游戏结束", "游戏生命耗尽");
+    if (LSEventManager* hub = LSEventManager::Instance()) {
+        hub->LogBout(currentLevel, currentGroup, false);
+        hub->LogMenuEvent("游戏结束", "游戏生命耗尽");
+    }
     if (LogManager* log = LogManager::Instance()) log->LogGameFail();
 }
 
@@ -68,8 +70,10 @@ void GameManager::Win() {
         DataManager::SetUnlockedLevel(currentTheme, currentLevel + 1);
         StartRoutine(ShowWin());
     });
-    if (LSEventManager* hub = LSEventManager::Instance()) hub->OnLevelComplete();
-    if (LSEventManager* hub = LSEventManager::Instance()) hub->LogMenuEvent("游戏结束", "游戏大关完成");
+    if (LSEventManager* hub = LSEventManager::Instance()) {
+        hub->OnLevelComplete();
+        hub->LogMenuEvent("游戏结束", "游戏大关完成");
+    }
     if (LogManager* log = LogManager::Instance()) log->LogGameSuccess();
 }
 
