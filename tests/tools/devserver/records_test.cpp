@@ -1,4 +1,5 @@
 // Records posted by the game arrive in the store and come back through the API unchanged.
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <string>
@@ -53,9 +54,9 @@ const std::vector<KindCase>& KindCases() {
     return cases;
 }
 
-using DevServerRecords = ServerTest;
+class DevServerRecords : public OnEachBackend<> {};
 
-TEST_F(DevServerRecords, EveryKindIsStoredAndReadBackInArrivalOrder) {
+TEST_P(DevServerRecords, EveryKindIsStoredAndReadBackInArrivalOrder) {
     for (const auto& c : KindCases()) {
         ASSERT_EQ(Post(c.path, c.body), 200) << c.kind;
         EXPECT_EQ(PathOfKind(c.kind), c.path);
@@ -84,7 +85,7 @@ TEST_F(DevServerRecords, EveryKindIsStoredAndReadBackInArrivalOrder) {
     EXPECT_EQ(reply["next"], previousId);
 }
 
-TEST_F(DevServerRecords, CursorKindEventAndLimitSelectRecords) {
+TEST_P(DevServerRecords, CursorKindEventAndLimitSelectRecords) {
     for (const auto& c : KindCases()) ASSERT_EQ(Post(c.path, c.body), 200);
     ASSERT_EQ(Post(KindCases()[1].path, KindCases()[1].body), 200);  // a second bout, id 7
 
@@ -114,7 +115,7 @@ TEST_F(DevServerRecords, CursorKindEventAndLimitSelectRecords) {
     EXPECT_EQ(health["lastId"], 7);
 }
 
-TEST_F(DevServerRecords, BadApiParametersAreRejected) {
+TEST_P(DevServerRecords, BadApiParametersAreRejected) {
     for (const char* target : {"/api/records?limit=0", "/api/records?limit=1001", "/api/records?limit=abc",
                                "/api/records?after=-1", "/api/records?after=1x", "/api/records?limit="}) {
         auto res = Client().Get(target);
@@ -124,7 +125,7 @@ TEST_F(DevServerRecords, BadApiParametersAreRejected) {
     }
 }
 
-TEST_F(DevServerRecords, NonJsonBodiesAreStoredFlaggedAndExact) {
+TEST_P(DevServerRecords, NonJsonBodiesAreStoredFlaggedAndExact) {
     const std::string text = "not json {";
     const std::string binary = std::string("\xff\xfe\x00{", 4);  // invalid UTF-8 and a NUL
     EXPECT_EQ(Post("/log", text, "text/plain"), 200);
@@ -151,7 +152,7 @@ TEST_F(DevServerRecords, NonJsonBodiesAreStoredFlaggedAndExact) {
     EXPECT_EQ(multipart->status, 415);
 }
 
-TEST_F(DevServerRecords, UnknownPathsAreAnswered404) {
+TEST_P(DevServerRecords, UnknownPathsAreAnswered404) {
     // Under the event base: kept (a wrong path in the game is worth seeing) but refused.
     EXPECT_EQ(Post("/event/kavrol/BrivelloquandemyLoginLog/Typo", "{}"), 404);
     EXPECT_EQ(Post("/event", "{}"), 404);
@@ -172,7 +173,7 @@ struct LimitCase {
     int status;
 };
 
-TEST_F(DevServerRecords, BodiesOverTheLimitAreRefusedAndNotStored) {
+TEST_P(DevServerRecords, BodiesOverTheLimitAreRefusedAndNotStored) {
     constexpr std::size_t kLimit = 1024 * 1024;
     ASSERT_EQ(server->Settings().maxBodyBytes, kLimit);
     const std::vector<LimitCase> cases = {
@@ -210,7 +211,7 @@ TEST_F(DevServerRecords, BodiesOverTheLimitAreRefusedAndNotStored) {
     EXPECT_EQ(Api(records[0]["href"].get<std::string>())["body"].get<std::string>().size(), kLimit);
 }
 
-TEST_F(DevServerRecords, RecordsSurviveARestartInAWalDatabase) {
+TEST_P(DevServerRecords, RecordsSurviveARestart) {
     ASSERT_EQ(Post("/log", R"({"a":1})"), 200);
     StopServer();
     StartServer();
@@ -220,23 +221,39 @@ TEST_F(DevServerRecords, RecordsSurviveARestartInAWalDatabase) {
     EXPECT_EQ(records[0]["body"], R"({"a":1})");
     EXPECT_EQ(records[1]["id"], 2);
 
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(DbFile().c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &stmt, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "wal");
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
+    if (StoreBackend() == Backend::Sqlite) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(DbFile().c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &stmt, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "wal");
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    } else {
+        // The same table, readable with plain SQL: the body's bytes as sent, the version column filled.
+        PGconn* conn = PQconnectdb(DbLocation().c_str());
+        ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
+        PGresult* r = PQexec(conn, "SELECT convert_from(body, 'UTF8'), kind, game_version IS NULL FROM records ORDER BY id");
+        ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQresultErrorMessage(r);
+        ASSERT_EQ(PQntuples(r), 2);
+        EXPECT_STREQ(PQgetvalue(r, 1, 0), R"({"a":2})");
+        EXPECT_STREQ(PQgetvalue(r, 1, 1), "log");
+        EXPECT_STREQ(PQgetvalue(r, 1, 2), "t");
+        PQclear(r);
+        PQfinish(conn);
+    }
 }
 
-TEST_F(DevServerRecords, ABadDatabaseFileIsAClearErrorAndLeftAlone) {
+using DevServerSqliteFile = ServerTest;
+
+TEST_F(DevServerSqliteFile, ABadDatabaseFileIsAClearErrorAndLeftAlone) {
     StopServer();
     const auto bad = dir.path / "not-a-db.sqlite3";
     const std::string garbage = "this is not an SQLite file, and it is long enough to be looked at......";
     WriteFile(bad, garbage);
     Options options = BaseOptions();
-    options.dbFile = bad;
+    options.db = bad.string();
     try {
         DevServer broken(options);
         ADD_FAILURE() << "opened a file that is not a database";
@@ -246,6 +263,8 @@ TEST_F(DevServerRecords, ABadDatabaseFileIsAClearErrorAndLeftAlone) {
     std::ifstream in(bad, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, DevServerRecords, ::testing::ValuesIn(kBackends), BackendTestName);
 
 }  // namespace
 }  // namespace sk::devserver::test

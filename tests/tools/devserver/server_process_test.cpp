@@ -150,7 +150,7 @@ TEST_P(DevServerProgram, StopsCleanlyOnSignal) {
     // The record posted before the stop is in the file for the next run.
     Options options;
     options.port = 0;
-    options.dbFile = db;
+    options.db = db;
     options.contentDir = content;
     options.quiet = true;
     DevServer again(options);
