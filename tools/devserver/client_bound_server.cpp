@@ -15,6 +15,9 @@ namespace sk::devserver {
 
 namespace {
 
+// How long a connection past the bound waits for one of its address's to end before it is refused.
+constexpr std::chrono::milliseconds kGrace{100};
+
 // Milliseconds of a (seconds, microseconds) time-out.
 [[nodiscard]] int Millis(time_t sec, time_t usec) { return static_cast<int>(sec * 1000 + usec / 1000); }
 
@@ -152,11 +155,12 @@ bool ClientBoundServer::process_and_close_socket(socket_t sock) {
     bool within = false;
     RefusalLog log;
     {
-        std::lock_guard lock(mutex);
-        int& count = open[address];
-        within = count < maxPerClient;
+        // A client that opens a new connection as soon as the server closes the last one
+        // (keep-alive ended) may arrive before that worker has counted it off: a short grace.
+        std::unique_lock lock(mutex);
+        within = closed.wait_for(lock, kGrace, [&] { return open[address] < maxPerClient; });
         if (within) {
-            ++count;
+            ++open[address];
         } else {
             log = refusalLog;
         }
@@ -190,6 +194,7 @@ bool ClientBoundServer::process_and_close_socket(socket_t sock) {
         std::lock_guard lock(mutex);
         if (--open[address] <= 0) open.erase(address);
     }
+    closed.notify_all();
     return served;
 }
 

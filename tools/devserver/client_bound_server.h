@@ -4,6 +4,7 @@
 // connections open (dripping header bytes, say) cannot take every worker.
 #include <httplib.h>
 
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -29,6 +30,7 @@ private:
 
     int maxPerClient;
     std::mutex mutex;
+    std::condition_variable closed;  // a connection ended: a slot may be free
     std::map<std::string, int> open;
     RefusalLog refusalLog;
 };

@@ -1,6 +1,10 @@
 // Records posted by the game arrive in the store and come back through the API unchanged.
 #include <libpq-fe.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <iterator>
 
 #include <string>
 #include <vector>
@@ -265,6 +269,73 @@ TEST_F(DevServerSqliteFile, ABadDatabaseFileIsAClearErrorAndLeftAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DevServerRecords, ::testing::ValuesIn(kBackends), BackendTestName);
+
+}  // namespace
+}  // namespace sk::devserver::test
+
+namespace sk::devserver::test {
+namespace {
+
+TEST(DevServerDatabaseAddress, PasswordsAreMaskedInEveryForm) {
+    const struct {
+        std::string location, shown;
+    } cases[] = {
+        {"postgresql://studio:s3cret@db.example:5432/records", "postgresql://studio:***@db.example:5432/records"},
+        {"postgres://studio:p%40ss@10.0.0.2/records", "postgres://studio:***@10.0.0.2/records"},
+        {"postgresql://studio@db.example/records?password=s3cret&sslmode=require",
+         "postgresql://studio@db.example/records?password=***&sslmode=require"},
+        {"postgresql://db.example:5432/records", "postgresql://db.example:5432/records"},
+        {"records.sqlite3", "records.sqlite3"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MaskedLocation(c.location), c.shown) << c.location;
+    }
+    EXPECT_TRUE(IsPostgresLocation("postgres://h/d"));
+    EXPECT_TRUE(IsPostgresLocation("postgresql://h/d"));
+    EXPECT_FALSE(IsPostgresLocation("postgresql.sqlite3"));
+    // The decoded password, wherever a message repeats it.
+    EXPECT_EQ(MaskSecret("failed for p@ss here", "postgres://studio:p%40ss@10.0.0.2/records"), "failed for *** here");
+}
+
+// A database that cannot be reached, or refuses the password, is a clear error at start (and a
+// non-zero exit of the program) that never shows the password.
+TEST(DevServerDatabaseAddress, AnUnreachableDatabaseStopsTheStartWithoutShowingThePassword) {
+    ScratchPostgres& cluster = SharedPostgres();
+    ASSERT_TRUE(cluster.Ok()) << "the PostgreSQL test cluster did not start: " << cluster.Error();
+    const std::string wrongPassword = "not-the-password-4711";
+    const std::string refused = "postgresql://seekling:" + wrongPassword + "@127.0.0.1:" +
+                                std::to_string(cluster.Port()) + "/postgres";
+    const std::string nobodyListens = "postgresql://seekling:" + wrongPassword + "@127.0.0.1:1/records";
+    TempDir dir;
+    std::filesystem::create_directories(dir.path / "content");
+    for (const std::string& location : {refused, nobodyListens}) {
+        SCOPED_TRACE(MaskedLocation(location));
+        Options options;
+        options.port = 0;
+        options.db = location;
+        options.contentDir = dir.path / "content";
+        options.quiet = true;
+        try {
+            DevServer server(options);
+            ADD_FAILURE() << "started without its database";
+        } catch (const std::runtime_error& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find("cannot reach the database postgresql://seekling:***@127.0.0.1"), std::string::npos)
+                << message;
+            EXPECT_EQ(message.find(wrongPassword), std::string::npos) << message;
+        }
+        const std::string err = (dir.path / "err").string();
+        const std::string command = std::string(SK_BINARY_DIR) + "/tools/devserver/seekling-devserver --port 0 --db '" +
+                                    location + "' --content " + options.contentDir.string() + " > " + err + " 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        std::ifstream in(err);
+        const std::string said((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(said.find("cannot reach the database"), std::string::npos) << said;
+        EXPECT_EQ(said.find(wrongPassword), std::string::npos) << said;
+    }
+}
 
 }  // namespace
 }  // namespace sk::devserver::test
