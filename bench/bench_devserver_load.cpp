@@ -2,14 +2,17 @@
 // SK_BENCH_CONNECTIONS concurrent keep-alive connections (default 8, the per-address bound)
 // to the development server, in this process, storing into SQLite (a file, WAL,
 // synchronous=FULL) and into PostgreSQL (a throw-away cluster with fsync on, as a server
-// runs it). Each backend runs twice: records written one per transaction (--batch-max 1)
-// and group-committed in batches (the default). A record counts once its 200 is back, which
+// runs it). Each backend runs three times: records written one per transaction
+// (--batch-max 1), group-committed with no window (batches form while the writer is busy),
+// and group-committed with a 2 ms window. A record counts once its 200 is back, which
 // the server sends only after the commit. Prints records per second for each run.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,9 +58,10 @@ struct Outcome {
     double seconds = 0;
     int stored = 0, failed = 0;
     std::int64_t count = 0;
+    std::map<std::string, int> failures;  // what the failed requests got, and how often
 };
 
-Outcome Load(const std::string& db, int records, int connections, int batchMax) {
+Outcome Load(const std::string& db, int records, int connections, const BatchSettings& batching) {
     const std::filesystem::path content = std::filesystem::temp_directory_path() / "sk-bench-load-content";
     std::filesystem::create_directories(content);
     Options o;
@@ -65,7 +69,7 @@ Outcome Load(const std::string& db, int records, int connections, int batchMax) 
     o.db = db;
     o.contentDir = content;
     o.quiet = true;
-    o.batching.maxRecords = batchMax;
+    o.batching = batching;
     o.maxConnectionsPerClient = connections;
     DevServer server(o);
     std::thread run([&] { server.Run(); });
@@ -73,21 +77,31 @@ Outcome Load(const std::string& db, int records, int connections, int batchMax) 
     std::vector<std::string> bodies;
     for (int i = 0; i < 64; ++i) bodies.push_back(BoutBody(i));
     std::vector<int> ok(static_cast<size_t>(connections)), bad(static_cast<size_t>(connections));
+    std::mutex failuresMutex;
+    std::map<std::string, int> failures;
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> senders;
     for (int c = 0; c < connections; ++c) {
         senders.emplace_back([&, c] {
             httplib::Client client("127.0.0.1", server.Port());
             client.set_keep_alive(true);
+            client.set_tcp_nodelay(true);  // as libcurl, the game's client, does by default
             client.set_read_timeout(30);
             for (int i = c; i < records; i += connections) {
                 auto res = client.Post(kBout, bodies[static_cast<size_t>(i) % bodies.size()], "application/json");
-                (res && res->status == 200 ? ok : bad)[static_cast<size_t>(c)]++;
+                if (res && res->status == 200) {
+                    ok[static_cast<size_t>(c)]++;
+                    continue;
+                }
+                bad[static_cast<size_t>(c)]++;
+                std::lock_guard lock(failuresMutex);
+                failures[res ? "HTTP " + std::to_string(res->status) : httplib::to_string(res.error())]++;
             }
         });
     }
     for (auto& t : senders) t.join();
     Outcome out;
+    out.failures = failures;
     out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (int c = 0; c < connections; ++c) {
         out.stored += ok[static_cast<size_t>(c)];
@@ -119,13 +133,20 @@ int main() {
     int status = 0;
     int run = 0;
     for (const char* backend : {"SQLite", "PostgreSQL"}) {
-        for (const int batchMax : {1, 500}) {
+        for (const BatchSettings batching : {BatchSettings{1, std::chrono::milliseconds(0)},
+                                             BatchSettings{500, std::chrono::milliseconds(0)},
+                                             BatchSettings{500, std::chrono::milliseconds(2)}}) {
             const std::string db = std::string(backend) == "SQLite"
                                        ? (dir / ("records-" + std::to_string(++run) + ".sqlite3")).string()
                                        : cluster.NewDatabase();
-            const Outcome o = Load(db, records, connections, batchMax);
-            std::printf("%-12s %-10s %10.2f %10.0f %8d %12lld\n", backend, batchMax == 1 ? "off" : "500/2ms", o.seconds,
+            const Outcome o = Load(db, records, connections, batching);
+            const std::string mode = batching.maxRecords == 1
+                                         ? "off"
+                                         : std::to_string(batching.maxRecords) + "/" +
+                                               std::to_string(batching.window.count() / 1000) + "ms";
+            std::printf("%-12s %-10s %10.2f %10.0f %8d %12lld\n", backend, mode.c_str(), o.seconds,
                         o.stored / o.seconds, o.failed, static_cast<long long>(o.count));
+            for (const auto& [what, n] : o.failures) std::printf("    failed: %d x %s\n", n, what.c_str());
             std::fflush(stdout);
             if (o.failed != 0 || o.count != records) status = 1;
         }

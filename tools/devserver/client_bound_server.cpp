@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -171,6 +172,10 @@ bool ClientBoundServer::process_and_close_socket(socket_t sock) {
         return false;
     }
 
+    // Replies go out as httplib writes them, headers and body apart: without this, Nagle's
+    // algorithm holds the body until the client's delayed ACK, some 40 ms a request.
+    const int one = 1;
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     bool served = false;
     const int readMs = Millis(read_timeout_sec_, read_timeout_usec_);
     const int writeMs = Millis(write_timeout_sec_, write_timeout_usec_);

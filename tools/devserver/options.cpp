@@ -33,7 +33,7 @@ std::string UsageText() {
            "  --report      write the dashboard of the records in --db to FILE.html as one page, then exit\n"
            "  --batch-max   most records written in one transaction (default 500)\n"
            "  --batch-window-ms  while records arrive together, wait this long for more before\n"
-           "                writing (default 2; 0: write what is waiting at once)\n"
+           "                writing (default 0: write what is waiting at once)\n"
            "  --max-connections-per-client  connections one client address may hold; more are\n"
            "                answered 503 (default 8)\n"
            "  --geo-*       values of the /geo reply; --geo-query defaults to the client's address\n";

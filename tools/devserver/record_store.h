@@ -45,12 +45,14 @@ struct StoreStats {
     std::int64_t lastId = 0;
 };
 
-// How inserts that arrive together are written: one transaction holds up to `maxRecords`;
-// when the writer is busy (its last batch held more than one record) it waits up to `window`
-// for more before it writes. A lone record is written at once.
+// How inserts that arrive together are written: one transaction holds up to `maxRecords`
+// of those waiting; records that arrive while a transaction is being written form the next
+// one. With a `window`, a writer whose last batch held more than one record also waits that
+// long for more before it writes (0 by default: on this machine waiting cost more than it
+// gained, see docs/telemetry.md). A lone record is written at once.
 struct BatchSettings {
     int maxRecords = 500;
-    std::chrono::microseconds window{2000};
+    std::chrono::microseconds window{0};
 };
 
 class RecordStore {
