@@ -145,6 +145,12 @@ void ClientBoundServer::SetRefusalLog(RefusalLog log) {
     refusalLog = std::move(log);
 }
 
+bool ClientBoundServer::SetListenBacklog(int backlog) {
+    // listen() on a listening socket only sets its backlog anew.
+    const socket_t sock = svr_sock_;
+    return sock != INVALID_SOCKET && ::listen(sock, backlog) == 0;
+}
+
 int ClientBoundServer::ConnectionsFrom(const std::string& address) {
     std::lock_guard lock(mutex);
     const auto it = open.find(address);

@@ -19,6 +19,10 @@ public:
 
     explicit ClientBoundServer(int maxConnectionsPerClient);
     void SetRefusalLog(RefusalLog log);
+    // httplib listens with a backlog of 5: clients that connect in a burst (many keep-alive
+    // connections ending together) overflow it and wait a SYN retry (1 s or more). Call after
+    // binding; false when the socket would not take it.
+    bool SetListenBacklog(int backlog);
     // Connections the address holds now (for the health reply and tests).
     [[nodiscard]] int ConnectionsFrom(const std::string& address);
 

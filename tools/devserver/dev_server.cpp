@@ -42,6 +42,8 @@ constexpr time_t kWriteTimeoutSeconds = 5;
 // Workers, each serving one connection at a time: well past what the game opens, so that
 // clients that drip their headers (or never finish them) cannot take them all.
 constexpr size_t kWorkers = 64;
+// Connections the kernel holds for the workers to accept (httplib's own is 5).
+constexpr int kListenBacklog = 1024;
 // A listing stops adding records once their bodies pass this many bytes in all.
 constexpr std::int64_t kListingBodyBudget = 4 << 20;
 
@@ -429,6 +431,9 @@ DevServer::DevServer(Options options) {
     if (impl->port <= 0) {
         throw std::runtime_error("cannot listen on " + o.host + ":" + std::to_string(o.port) +
                                  " (address in use or not local?)");
+    }
+    if (!impl->server.SetListenBacklog(kListenBacklog)) {
+        throw std::runtime_error("cannot set the listening socket's backlog");
     }
 }
 
