@@ -171,6 +171,24 @@ TEST_P(DevServerRecords, UnknownPathsAreAnswered404) {
     EXPECT_EQ(records[1]["path"], "/event");
 }
 
+// Paths, headers and event names are texts that PostgreSQL keeps only as clean UTF-8; bytes
+// that are not (or a NUL) must not cost the record, on either backend.
+TEST_P(DevServerRecords, BytesThatAreNotTextInPathHeaderOrEventAreStoredToo) {
+    EXPECT_EQ(Post("/event/bad%FF%00path", "{}", "text/plain; charset=\xff"), 404);
+    EXPECT_EQ(Post("/event/kavrol/BrivelloquandemyMenuEvent/BrivelloquandemyMenuEventAdd",
+                   R"({"menuName":"a\u0000b\u00ff"})"),
+              200);
+    const Json records = Api("/api/records")["records"];
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]["kind"], "unknown");
+    EXPECT_EQ(records[0]["path"].get<std::string>().rfind("/event/bad", 0), 0u) << records[0]["path"];
+    EXPECT_EQ(records[1]["kind"], "menu");
+    EXPECT_EQ(records[1]["body"], R"({"menuName":"a\u0000b\u00ff"})");
+    const std::string event = records[1]["event"];
+    EXPECT_EQ(event.substr(0, 1), "a");
+    EXPECT_EQ(event.substr(event.size() - 3), "b\u00ff") << "the readable part survives";
+}
+
 struct LimitCase {
     std::size_t bytes;
     bool chunked;
