@@ -61,9 +61,8 @@ struct Outcome {
     std::map<std::string, int> failures;  // what the failed requests got, and how often
 };
 
-Outcome Load(const std::string& db, int records, int connections, const BatchSettings& batching) {
-    const std::filesystem::path content = std::filesystem::temp_directory_path() / "sk-bench-load-content";
-    std::filesystem::create_directories(content);
+Outcome Load(const std::string& db, const std::filesystem::path& content, int records, int connections,
+             const BatchSettings& batching) {
     Options o;
     o.port = 0;
     o.db = db;
@@ -128,7 +127,7 @@ int main() {
     }
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "sk-bench-load";
     std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    std::filesystem::create_directories(dir / "content");
     std::printf("%-12s %-10s %10s %10s %8s %12s\n", "backend", "batching", "seconds", "records/s", "failed", "in store");
     int status = 0;
     int run = 0;
@@ -139,7 +138,7 @@ int main() {
             const std::string db = std::string(backend) == "SQLite"
                                        ? (dir / ("records-" + std::to_string(++run) + ".sqlite3")).string()
                                        : cluster.NewDatabase();
-            const Outcome o = Load(db, records, connections, batching);
+            const Outcome o = Load(db, dir / "content", records, connections, batching);
             const std::string mode = batching.maxRecords == 1
                                          ? "off"
                                          : std::to_string(batching.maxRecords) + "/" +
