@@ -123,7 +123,7 @@ protected:
         std::filesystem::create_directories(dir / "content");
         sk::devserver::Options o;
         o.port = 0;
-        o.dbFile = dir / "records.sqlite3";
+        o.db = (dir / "records.sqlite3").string();
         o.contentDir = dir / "content";
         o.quiet = true;
         server = std::make_unique<sk::devserver::DevServer>(o);

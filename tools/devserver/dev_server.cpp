@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "client_bound_server.h"
 #include "content_root.h"
 #include "dashboard.h"
 #include "html_page.h"
@@ -41,6 +42,8 @@ constexpr time_t kWriteTimeoutSeconds = 5;
 // Workers, each serving one connection at a time: well past what the game opens, so that
 // clients that drip their headers (or never finish them) cannot take them all.
 constexpr size_t kWorkers = 64;
+// Connections the kernel holds for the workers to accept (httplib's own is 5).
+constexpr int kListenBacklog = 1024;
 // A listing stops adding records once their bodies pass this many bytes in all.
 constexpr std::int64_t kListingBodyBudget = 4 << 20;
 
@@ -139,7 +142,8 @@ void SendHtml(httplib::Response& res, int status, std::string html) {
 }  // namespace
 
 struct DevServer::Impl {
-    explicit Impl(Options opts) : options(std::move(opts)), store(options.dbFile), content(options.contentDir) {}
+    explicit Impl(Options opts)
+        : options(std::move(opts)), store(OpenRecordStore(options.db, options.batching)), content(options.contentDir) {}
 
     void Install();
     void PostRecord(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read);
@@ -155,9 +159,9 @@ struct DevServer::Impl {
     void LogError(std::string_view line);
 
     Options options;
-    RecordStore store;
+    std::unique_ptr<RecordStore> store;
     ContentRoot content;
-    httplib::Server server;
+    ClientBoundServer server{options.maxConnectionsPerClient};
     int port = 0;
 
     std::mutex logMutex;
@@ -190,6 +194,10 @@ void DevServer::Impl::Install() {
         SendError(res, 500, "internal error");
     });
     server.set_logger([this](const httplib::Request& req, const httplib::Response& res) { LogRequest(req, res); });
+    server.SetRefusalLog([this](std::string_view address) {
+        LogLine(FormatUtcMillis(NowMillis()) + " " + std::string(address) + " refused: more than " +
+                std::to_string(options.maxConnectionsPerClient) + " connections from this address");
+    });
 
     const auto post = [this](const httplib::Request& req, httplib::Response& res,
                              const httplib::ContentReader& read) { PostRecord(req, res, read); };
@@ -197,7 +205,7 @@ void DevServer::Impl::Install() {
     server.Post(std::string(kLogPath), post);
     server.Get("/geo(/.*)?", [this](const httplib::Request& req, httplib::Response& res) { Geo(req, res); });
     server.Get("/content/(.*)", [this](const httplib::Request& req, httplib::Response& res) { Content(req, res); });
-    InstallDashboard(server, store);
+    InstallDashboard(server, *store);
     server.Get("/records", [this](const httplib::Request& req, httplib::Response& res) { Index(req, res); });
     server.Get(R"(/record/(\d{1,18}))",
                [this](const httplib::Request& req, httplib::Response& res) { RecordPage(req, res); });
@@ -253,7 +261,7 @@ void DevServer::Impl::PostRecord(const httplib::Request& req, httplib::Response&
 
     std::int64_t id = 0;
     try {
-        id = store.Insert(record);
+        id = store->Insert(record);
     } catch (const std::runtime_error& e) {
         LogError(std::string("record not stored: ") + e.what());
         SendError(res, 500, "the record could not be stored");
@@ -313,21 +321,21 @@ void DevServer::Impl::Index(const httplib::Request& req, httplib::Response& res)
         return;
     }
     if (req.has_param("after")) {
-        view.records = store.After(view.filter, after, view.limit);
+        view.records = store->After(view.filter, after, view.limit);
         std::reverse(view.records.begin(), view.records.end());
     } else {
-        view.records = store.Before(view.filter, before, view.limit);
+        view.records = store->Before(view.filter, before, view.limit);
     }
     if (!view.records.empty()) {
-        view.hasNewer = !store.After(view.filter, view.records.front().id, 1).empty();
-        view.hasOlder = !store.Before(view.filter, view.records.back().id, 1).empty();
+        view.hasNewer = !store->After(view.filter, view.records.front().id, 1).empty();
+        view.hasOlder = !store->Before(view.filter, view.records.back().id, 1).empty();
     }
-    view.stats = store.Stats();
+    view.stats = store->Stats();
     SendHtml(res, 200, RenderIndex(view));
 }
 
 void DevServer::Impl::RecordPage(const httplib::Request& req, httplib::Response& res) {
-    const auto record = store.Get(std::stoll(req.matches[1].str()));
+    const auto record = store->Get(std::stoll(req.matches[1].str()));
     if (!record) {
         SendHtml(res, 404, RenderMessage("Not found", "There is no record " + req.matches[1].str() + "."));
         return;
@@ -344,7 +352,7 @@ void DevServer::Impl::ApiRecords(const httplib::Request& req, httplib::Response&
         SendError(res, 400, error);
         return;
     }
-    const auto records = store.After(filter, after, limit);
+    const auto records = store->After(filter, after, limit);
     Json list = Json::array();
     std::int64_t bytes = 0, next = after;
     for (const auto& r : records) {
@@ -361,7 +369,7 @@ void DevServer::Impl::ApiRecords(const httplib::Request& req, httplib::Response&
 }
 
 void DevServer::Impl::ApiRecord(const httplib::Request& req, httplib::Response& res) {
-    const auto record = store.Get(std::stoll(req.matches[1].str()));
+    const auto record = store->Get(std::stoll(req.matches[1].str()));
     if (!record) {
         SendError(res, 404, "no such record");
         return;
@@ -370,7 +378,7 @@ void DevServer::Impl::ApiRecord(const httplib::Request& req, httplib::Response& 
 }
 
 void DevServer::Impl::ApiHealth(httplib::Response& res) {
-    const StoreStats stats = store.Stats();
+    const StoreStats stats = store->Stats();
     Json reply;
     reply["status"] = "ok";
     reply["records"] = stats.count;
@@ -423,6 +431,9 @@ DevServer::DevServer(Options options) {
     if (impl->port <= 0) {
         throw std::runtime_error("cannot listen on " + o.host + ":" + std::to_string(o.port) +
                                  " (address in use or not local?)");
+    }
+    if (!impl->server.SetListenBacklog(kListenBacklog)) {
+        throw std::runtime_error("cannot set the listening socket's backlog");
     }
 }
 

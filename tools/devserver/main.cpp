@@ -27,19 +27,19 @@ int main(int argc, char** argv) {
     }
     Options options = *parsed.options;
     if (!options.reportFile.empty()) {
-        if (!std::filesystem::is_regular_file(options.dbFile)) {
+        if (!IsPostgresLocation(options.db) && !std::filesystem::is_regular_file(options.db)) {
             std::fprintf(stderr, "seekling-devserver: no record database at %s (pass --db FILE)\n",
-                         options.dbFile.string().c_str());
+                         options.db.c_str());
             return 1;
         }
         try {
-            RecordStore store(options.dbFile);
-            WriteReport(store, options.reportFile);
+            const auto store = OpenRecordStore(options.db, options.batching);
+            WriteReport(*store, options.reportFile);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "seekling-devserver: %s\n", e.what());
             return 1;
         }
-        std::printf("seekling-devserver: dashboard of %s written to %s\n", options.dbFile.string().c_str(),
+        std::printf("seekling-devserver: dashboard of %s written to %s\n", MaskedLocation(options.db).c_str(),
                     options.reportFile.string().c_str());
         return 0;
     }
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     try {
         DevServer server(options);
         std::printf("seekling-devserver listening on http://%s:%d (records in %s, content from %s)\n",
-                    options.host.c_str(), server.Port(), options.dbFile.string().c_str(),
+                    options.host.c_str(), server.Port(), MaskedLocation(options.db).c_str(),
                     options.contentDir.string().c_str());
         std::fflush(stdout);
 

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <charconv>
+#include <chrono>
 #include <system_error>
 
 namespace sk::devserver {
@@ -17,17 +18,24 @@ namespace {
 }  // namespace
 
 std::string UsageText() {
-    return "usage: seekling-devserver [--host ADDR] [--port N] [--db FILE] [--content DIR]\n"
+    return "usage: seekling-devserver [--host ADDR] [--port N] [--db FILE|postgresql://...] [--content DIR]\n"
            "                          [--max-body BYTES] [--quiet] [--report FILE.html]\n"
+           "                          [--batch-max N] [--batch-window-ms MS] [--max-connections-per-client N]\n"
            "                          [--geo-status S] [--geo-country S] [--geo-country-code S]\n"
            "                          [--geo-region S] [--geo-city S] [--geo-query S]\n"
            "  --host        address to listen on (default 127.0.0.1)\n"
            "  --port        port to listen on, 0 for any free one (default 8787)\n"
-           "  --db          SQLite file for received records (default seekling-devserver.sqlite3)\n"
+           "  --db          where received records go: an SQLite file (default seekling-devserver.sqlite3)\n"
+           "                or a PostgreSQL address postgresql://USER:PASSWORD@HOST:PORT/DATABASE\n"
            "  --content     content root served under /content/ (default: the build's content)\n"
            "  --max-body    largest accepted record body in bytes (default 1048576)\n"
            "  --quiet       no log line per request\n"
            "  --report      write the dashboard of the records in --db to FILE.html as one page, then exit\n"
+           "  --batch-max   most records written in one transaction (default 500)\n"
+           "  --batch-window-ms  while records arrive together, wait this long for more before\n"
+           "                writing (default 0: write what is waiting at once)\n"
+           "  --max-connections-per-client  connections one client address may hold; more are\n"
+           "                answered 503 (default 8)\n"
            "  --geo-*       values of the /geo reply; --geo-query defaults to the client's address\n";
 }
 
@@ -69,10 +77,28 @@ ParseResult ParseArgs(const std::vector<std::string>& args) {
             options.port = static_cast<int>(number);
         } else if (arg == "--db") {
             if (value.empty()) {
-                result.error = "--db needs a file name";
+                result.error = "--db needs a file name or a postgresql:// address";
                 return result;
             }
-            options.dbFile = value;
+            options.db = value;
+        } else if (arg == "--batch-max") {
+            if (!ParseUnsigned(value, 5000, number) || number == 0) {
+                result.error = "--batch-max must be a number from 1 to 5000, not \"" + value + "\"";
+                return result;
+            }
+            options.batching.maxRecords = static_cast<int>(number);
+        } else if (arg == "--batch-window-ms") {
+            if (!ParseUnsigned(value, 1000, number)) {
+                result.error = "--batch-window-ms must be a number from 0 to 1000, not \"" + value + "\"";
+                return result;
+            }
+            options.batching.window = std::chrono::milliseconds(number);
+        } else if (arg == "--max-connections-per-client") {
+            if (!ParseUnsigned(value, 64, number) || number == 0) {
+                result.error = "--max-connections-per-client must be a number from 1 to 64, not \"" + value + "\"";
+                return result;
+            }
+            options.maxConnectionsPerClient = static_cast<int>(number);
         } else if (arg == "--content") {
             if (value.empty()) {
                 result.error = "--content needs a directory";

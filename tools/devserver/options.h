@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "record_store.h"
+
 namespace sk::devserver {
 
 // What the geolocation endpoint answers. `query` empty means "the client's address".
@@ -21,7 +23,11 @@ struct GeoReply {
 struct Options {
     std::string host = "127.0.0.1";
     int port = 8787;  // 0 picks a free port
-    std::filesystem::path dbFile = "seekling-devserver.sqlite3";
+    // An SQLite file, or a PostgreSQL address (postgresql://user:password@host:port/db).
+    std::string db = "seekling-devserver.sqlite3";
+    BatchSettings batching;
+    // Connections one client address may hold at once; more are answered 503 and closed.
+    int maxConnectionsPerClient = 8;
     std::filesystem::path contentDir;  // empty: not chosen yet, see DefaultContentDir
     std::size_t maxBodyBytes = 1024 * 1024;
     GeoReply geo;

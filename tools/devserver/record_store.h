@@ -1,14 +1,13 @@
 #pragma once
-// Received records in SQLite (WAL). Safe to call from several server threads.
+// Received records: the store interface the server, the pages and the dashboard read through,
+// and the choice of backend by the --db value (an SQLite file, or a postgresql:// address).
+// Every implementation is safe to call from several server threads.
+#include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
-
-struct sqlite3;
 
 namespace sk::devserver {
 
@@ -46,33 +45,45 @@ struct StoreStats {
     std::int64_t lastId = 0;
 };
 
+// How inserts that arrive together are written: one transaction holds up to `maxRecords`
+// of those waiting; records that arrive while a transaction is being written form the next
+// one. With a `window`, a writer whose last batch held more than one record also waits that
+// long for more before it writes (0 by default: on this machine waiting cost more than it
+// gained, see docs/telemetry.md). A lone record is written at once.
+struct BatchSettings {
+    int maxRecords = 500;
+    std::chrono::microseconds window{0};
+};
+
 class RecordStore {
 public:
-    // Opens or creates the database; throws std::runtime_error with a readable message.
-    explicit RecordStore(const std::filesystem::path& file);
-    ~RecordStore();
-    RecordStore(const RecordStore&) = delete;
-    RecordStore& operator=(const RecordStore&) = delete;
+    virtual ~RecordStore() = default;
 
-    // Returns the new record's id; throws std::runtime_error when it could not be stored.
-    [[nodiscard]] std::int64_t Insert(const NewRecord& record);
+    // Returns the new record's id once it is committed; throws std::runtime_error when it
+    // could not be stored.
+    [[nodiscard]] virtual std::int64_t Insert(const NewRecord& record) = 0;
     // Records with id > afterId in arrival order (bodies cut, as in every listing).
-    [[nodiscard]] std::vector<Record> After(const RecordFilter& filter, std::int64_t afterId, int limit);
+    [[nodiscard]] virtual std::vector<Record> After(const RecordFilter& filter, std::int64_t afterId, int limit) = 0;
     // Records with id < beforeId (0: from the newest), newest first.
-    [[nodiscard]] std::vector<Record> Before(const RecordFilter& filter, std::int64_t beforeId, int limit);
-    [[nodiscard]] std::optional<Record> Get(std::int64_t id);
-    [[nodiscard]] StoreStats Stats();
+    [[nodiscard]] virtual std::vector<Record> Before(const RecordFilter& filter, std::int64_t beforeId, int limit) = 0;
+    [[nodiscard]] virtual std::optional<Record> Get(std::int64_t id) = 0;
+    [[nodiscard]] virtual StoreStats Stats() = 0;
     // Every game version the stored records carry, sorted.
-    [[nodiscard]] std::vector<std::string> Versions();
-
-private:
-    void Exec(const char* sql);
-    [[nodiscard]] std::vector<Record> Select(const std::string& sql, const RecordFilter& filter,
-                                             std::int64_t boundId, int limit);
-
-    std::mutex mutex;
-    sqlite3* db = nullptr;
+    [[nodiscard]] virtual std::vector<std::string> Versions() = 0;
 };
+
+// True for "postgresql://..." and "postgres://..." (any other value names an SQLite file).
+[[nodiscard]] bool IsPostgresLocation(const std::string& location);
+// The location as it may be shown: a database address with its password replaced by "***".
+[[nodiscard]] std::string MaskedLocation(const std::string& location);
+// `text` (an error message, say) with the password of the database address `location`
+// replaced by "***" wherever it appears.
+[[nodiscard]] std::string MaskSecret(std::string text, const std::string& location);
+
+// Opens (and creates when missing) the store `location` names. Throws std::runtime_error with
+// a readable message, in which a password never appears, when it cannot be opened or reached.
+[[nodiscard]] std::unique_ptr<RecordStore> OpenRecordStore(const std::string& location,
+                                                           const BatchSettings& batching = {});
 
 [[nodiscard]] std::string FormatUtcMillis(std::int64_t unixMillis);
 

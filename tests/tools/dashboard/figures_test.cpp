@@ -11,7 +11,7 @@ constexpr const char* kMenu = "/event/kavrol/BrivelloquandemyMenuEvent/Brivelloq
 constexpr const char* kBout = "/event/kavrol/BrivelloquandemyBoutLog/BrivelloquandemyBoutLogAdd";
 constexpr const char* kLogin = "/event/kavrol/BrivelloquandemyLoginLog/BrivelloquandemyLoginLogAdd";
 
-class DashboardFigures : public ServerTest {
+class DashboardFigures : public OnEachBackend<> {
 protected:
     void Menu(const std::string& device, const std::string& name, const std::string& at, const std::string& time,
               const std::string& version = "0.1.0") {
@@ -54,7 +54,7 @@ protected:
 
 // Two players on two levels: A wins level 1 at the first go with a hint, B loses it, retries
 // and wins, then starts level 2 and leaves it; A never starts level 2.
-TEST_F(DashboardFigures, FunnelDifficultyAndItemsFollowThePlayersStory) {
+TEST_P(DashboardFigures, FunnelDifficultyAndItemsFollowThePlayersStory) {
     Menu("A", "游戏关卡开始", "1-1", "2026-3-1 10:0:0");
     Menu("A", "1-1物品找到", "1-1", "2026-3-1 10:0:10");
     Menu("A", "1-2物品找到", "1-1", "2026-3-1 10:0:20");
@@ -118,7 +118,7 @@ TEST_F(DashboardFigures, FunnelDifficultyAndItemsFollowThePlayersStory) {
 
 // A level whose players lose far more often than in the others is marked hard; the
 // others are not.
-TEST_F(DashboardFigures, ALevelLostFarMoreOftenIsHard) {
+TEST_P(DashboardFigures, ALevelLostFarMoreOftenIsHard) {
     for (int level = 1; level <= 3; ++level) {
         for (const std::string player : {"p", "q"}) {
             const std::string at = std::to_string(level) + "-1";
@@ -134,7 +134,7 @@ TEST_F(DashboardFigures, ALevelLostFarMoreOftenIsHard) {
     EXPECT_NE(Client().Get("/")->body.find("level 2 <span class=\"tag\">hard</span>"), std::string::npos);
 }
 
-TEST_F(DashboardFigures, SessionsAdsAndRatings) {
+TEST_P(DashboardFigures, SessionsAdsAndRatings) {
     Login("A", "2026-3-1 9:0:0");
     Login("A", "2026-3-1 18:0:0");
     Login("A", "2026-3-2 9:0:0");
@@ -178,7 +178,7 @@ TEST_F(DashboardFigures, SessionsAdsAndRatings) {
     EXPECT_EQ(f["ratings"]["feedback"][0]["text"], "second");  // newest first
 }
 
-TEST_F(DashboardFigures, VersionAndTimeFiltersNarrowEveryFigure) {
+TEST_P(DashboardFigures, VersionAndTimeFiltersNarrowEveryFigure) {
     Menu("A", "游戏关卡开始", "1-1", "2026-3-1 10:0:0", "0.1.0");
     Menu("B", "游戏关卡开始", "1-1", "2026-3-1 10:0:0", "0.2.0");
     Menu("C", "游戏关卡开始", "1-1", "2026-3-1 10:0:0", "0.2.0");
@@ -197,7 +197,7 @@ TEST_F(DashboardFigures, VersionAndTimeFiltersNarrowEveryFigure) {
         EXPECT_EQ(Client().Get(bad)->status, 400) << bad;
 }
 
-TEST_F(DashboardFigures, PageIsStrictAndUpdatesFromItsOwnServer) {
+TEST_P(DashboardFigures, PageIsStrictAndUpdatesFromItsOwnServer) {
     Menu("<script>alert(1)</script>", "游戏关卡开始", "1-1", "2026-3-1 10:0:0", "\"><script>alert(2)</script>");
     auto page = Client().Get("/?version=%22%3E%3Cscript%3Ealert(3)%3C/script%3E");
     ASSERT_TRUE(page);
@@ -220,6 +220,29 @@ TEST_F(DashboardFigures, PageIsStrictAndUpdatesFromItsOwnServer) {
     EXPECT_EQ(script->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
     EXPECT_NE(script->body.find("part', 'main'"), std::string::npos);
 }
+
+// --report reads the same store the server wrote, SQLite file or PostgreSQL database alike, and
+// prints where it read from without the database password.
+TEST_P(DashboardFigures, ReportFromTheStoreWithoutItsPassword) {
+    Menu("A", "游戏关卡开始", "1-1", "2026-3-1 10:0:0");
+    Menu("B", "游戏关卡开始", "1-1", "2026-3-1 10:0:0");
+    StopServer();
+    const auto report = dir.path / "report.html";
+    const std::string command = std::string(SK_BINARY_DIR) + "/tools/devserver/seekling-devserver --db '" +
+                                DbLocation() + "' --report " + report.string() + " > " +
+                                (dir.path / "out").string() + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadText(dir.path / "out");
+    const std::string html = ReadText(report);
+    EXPECT_NE(html.find("<main id=\"dashboard\" data-last-id=\"2\">"), std::string::npos);
+    const std::string out = ReadText(dir.path / "out");
+    EXPECT_NE(out.find("written to"), std::string::npos) << out;
+    if (StoreBackend() == Backend::Postgres) {
+        EXPECT_EQ(out.find(SharedPostgres().Password()), std::string::npos) << out;
+        EXPECT_NE(out.find(":***@127.0.0.1"), std::string::npos) << out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DashboardFigures, ::testing::ValuesIn(kBackends), BackendTestName);
 
 TEST(DashboardRecordTime, ReadsTheGamesTimeTexts) {
     struct Case {

@@ -7,7 +7,7 @@
 namespace sk::devserver::test {
 namespace {
 
-using DevServerPage = ServerTest;
+class DevServerPage : public OnEachBackend<> {};
 
 constexpr const char* kBout = "/event/kavrol/BrivelloquandemyBoutLog/BrivelloquandemyBoutLogAdd";
 
@@ -15,7 +15,7 @@ constexpr const char* kBout = "/event/kavrol/BrivelloquandemyBoutLog/Brivelloqua
     return html.find(needle);
 }
 
-TEST_F(DevServerPage, RecordValuesArriveEscaped) {
+TEST_P(DevServerPage, RecordValuesArriveEscaped) {
     const std::string hostile =
         R"({"menuName":"<script>alert(1)</script>","x":"<img src=x onerror=alert(2)>","q":"\"'&"})";
     ASSERT_EQ(Post("/event/kavrol/BrivelloquandemyMenuEvent/BrivelloquandemyMenuEventAdd", hostile,
@@ -42,7 +42,7 @@ TEST_F(DevServerPage, RecordValuesArriveEscaped) {
     EXPECT_NE(page.find("&lt;script&gt;alert(5)"), std::string::npos);
 }
 
-TEST_F(DevServerPage, ARecordShowsPrettyJsonInReceivedOrder) {
+TEST_P(DevServerPage, ARecordShowsPrettyJsonInReceivedOrder) {
     ASSERT_EQ(Post(kBout, R"({"zeta":1,"alpha":{"inner":[1,2]},"mid":"x"})"), 200);
     ASSERT_EQ(Post("/log", "plain text\nsecond line"), 200);
 
@@ -62,7 +62,7 @@ TEST_F(DevServerPage, ARecordShowsPrettyJsonInReceivedOrder) {
     EXPECT_EQ(Client().Get("/record/3")->status, 404);
 }
 
-TEST_F(DevServerPage, NewestFirstWithKindFilterAndPaging) {
+TEST_P(DevServerPage, NewestFirstWithKindFilterAndPaging) {
     for (int i = 0; i < 5; ++i) ASSERT_EQ(Post(i % 2 ? "/log" : kBout, "{}"), 200);  // bouts 1,3,5; logs 2,4
 
     const std::string all = Client().Get("/records")->body;
@@ -94,6 +94,8 @@ TEST_F(DevServerPage, NewestFirstWithKindFilterAndPaging) {
 
     EXPECT_EQ(Client().Get("/records?limit=abc")->status, 400);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, DevServerPage, ::testing::ValuesIn(kBackends), BackendTestName);
 
 TEST(DevServerPageText, PreviewKeepsUtf8WholeAndDropsControlCharacters) {
     EXPECT_EQ(Preview("游戏中", 4), "游\xE2\x80\xA6");  // never half a character

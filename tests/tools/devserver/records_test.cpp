@@ -1,5 +1,10 @@
 // Records posted by the game arrive in the store and come back through the API unchanged.
+#include <libpq-fe.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <iterator>
 
 #include <string>
 #include <vector>
@@ -53,9 +58,9 @@ const std::vector<KindCase>& KindCases() {
     return cases;
 }
 
-using DevServerRecords = ServerTest;
+class DevServerRecords : public OnEachBackend<> {};
 
-TEST_F(DevServerRecords, EveryKindIsStoredAndReadBackInArrivalOrder) {
+TEST_P(DevServerRecords, EveryKindIsStoredAndReadBackInArrivalOrder) {
     for (const auto& c : KindCases()) {
         ASSERT_EQ(Post(c.path, c.body), 200) << c.kind;
         EXPECT_EQ(PathOfKind(c.kind), c.path);
@@ -84,7 +89,7 @@ TEST_F(DevServerRecords, EveryKindIsStoredAndReadBackInArrivalOrder) {
     EXPECT_EQ(reply["next"], previousId);
 }
 
-TEST_F(DevServerRecords, CursorKindEventAndLimitSelectRecords) {
+TEST_P(DevServerRecords, CursorKindEventAndLimitSelectRecords) {
     for (const auto& c : KindCases()) ASSERT_EQ(Post(c.path, c.body), 200);
     ASSERT_EQ(Post(KindCases()[1].path, KindCases()[1].body), 200);  // a second bout, id 7
 
@@ -114,7 +119,7 @@ TEST_F(DevServerRecords, CursorKindEventAndLimitSelectRecords) {
     EXPECT_EQ(health["lastId"], 7);
 }
 
-TEST_F(DevServerRecords, BadApiParametersAreRejected) {
+TEST_P(DevServerRecords, BadApiParametersAreRejected) {
     for (const char* target : {"/api/records?limit=0", "/api/records?limit=1001", "/api/records?limit=abc",
                                "/api/records?after=-1", "/api/records?after=1x", "/api/records?limit="}) {
         auto res = Client().Get(target);
@@ -124,7 +129,7 @@ TEST_F(DevServerRecords, BadApiParametersAreRejected) {
     }
 }
 
-TEST_F(DevServerRecords, NonJsonBodiesAreStoredFlaggedAndExact) {
+TEST_P(DevServerRecords, NonJsonBodiesAreStoredFlaggedAndExact) {
     const std::string text = "not json {";
     const std::string binary = std::string("\xff\xfe\x00{", 4);  // invalid UTF-8 and a NUL
     EXPECT_EQ(Post("/log", text, "text/plain"), 200);
@@ -151,7 +156,7 @@ TEST_F(DevServerRecords, NonJsonBodiesAreStoredFlaggedAndExact) {
     EXPECT_EQ(multipart->status, 415);
 }
 
-TEST_F(DevServerRecords, UnknownPathsAreAnswered404) {
+TEST_P(DevServerRecords, UnknownPathsAreAnswered404) {
     // Under the event base: kept (a wrong path in the game is worth seeing) but refused.
     EXPECT_EQ(Post("/event/kavrol/BrivelloquandemyLoginLog/Typo", "{}"), 404);
     EXPECT_EQ(Post("/event", "{}"), 404);
@@ -166,13 +171,31 @@ TEST_F(DevServerRecords, UnknownPathsAreAnswered404) {
     EXPECT_EQ(records[1]["path"], "/event");
 }
 
+// Paths, headers and event names are texts that PostgreSQL keeps only as clean UTF-8; bytes
+// that are not (or a NUL) must not cost the record, on either backend.
+TEST_P(DevServerRecords, BytesThatAreNotTextInPathHeaderOrEventAreStoredToo) {
+    EXPECT_EQ(Post("/event/bad%FF%00path", "{}", "text/plain; charset=\xff"), 404);
+    EXPECT_EQ(Post("/event/kavrol/BrivelloquandemyMenuEvent/BrivelloquandemyMenuEventAdd",
+                   R"({"menuName":"a\u0000b\u00ff"})"),
+              200);
+    const Json records = Api("/api/records")["records"];
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]["kind"], "unknown");
+    EXPECT_EQ(records[0]["path"].get<std::string>().rfind("/event/bad", 0), 0u) << records[0]["path"];
+    EXPECT_EQ(records[1]["kind"], "menu");
+    EXPECT_EQ(records[1]["body"], R"({"menuName":"a\u0000b\u00ff"})");
+    const std::string event = records[1]["event"];
+    EXPECT_EQ(event.substr(0, 1), "a");
+    EXPECT_EQ(event.substr(event.size() - 3), "b\u00ff") << "the readable part survives";
+}
+
 struct LimitCase {
     std::size_t bytes;
     bool chunked;
     int status;
 };
 
-TEST_F(DevServerRecords, BodiesOverTheLimitAreRefusedAndNotStored) {
+TEST_P(DevServerRecords, BodiesOverTheLimitAreRefusedAndNotStored) {
     constexpr std::size_t kLimit = 1024 * 1024;
     ASSERT_EQ(server->Settings().maxBodyBytes, kLimit);
     const std::vector<LimitCase> cases = {
@@ -210,7 +233,7 @@ TEST_F(DevServerRecords, BodiesOverTheLimitAreRefusedAndNotStored) {
     EXPECT_EQ(Api(records[0]["href"].get<std::string>())["body"].get<std::string>().size(), kLimit);
 }
 
-TEST_F(DevServerRecords, RecordsSurviveARestartInAWalDatabase) {
+TEST_P(DevServerRecords, RecordsSurviveARestart) {
     ASSERT_EQ(Post("/log", R"({"a":1})"), 200);
     StopServer();
     StartServer();
@@ -220,23 +243,39 @@ TEST_F(DevServerRecords, RecordsSurviveARestartInAWalDatabase) {
     EXPECT_EQ(records[0]["body"], R"({"a":1})");
     EXPECT_EQ(records[1]["id"], 2);
 
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(DbFile().c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &stmt, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "wal");
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
+    if (StoreBackend() == Backend::Sqlite) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(DbFile().c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &stmt, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "wal");
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    } else {
+        // The same table, readable with plain SQL: the body's bytes as sent, the version column filled.
+        PGconn* conn = PQconnectdb(DbLocation().c_str());
+        ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
+        PGresult* r = PQexec(conn, "SELECT convert_from(body, 'UTF8'), kind, game_version IS NULL FROM records ORDER BY id");
+        ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQresultErrorMessage(r);
+        ASSERT_EQ(PQntuples(r), 2);
+        EXPECT_STREQ(PQgetvalue(r, 1, 0), R"({"a":2})");
+        EXPECT_STREQ(PQgetvalue(r, 1, 1), "log");
+        EXPECT_STREQ(PQgetvalue(r, 1, 2), "t");
+        PQclear(r);
+        PQfinish(conn);
+    }
 }
 
-TEST_F(DevServerRecords, ABadDatabaseFileIsAClearErrorAndLeftAlone) {
+using DevServerSqliteFile = ServerTest;
+
+TEST_F(DevServerSqliteFile, ABadDatabaseFileIsAClearErrorAndLeftAlone) {
     StopServer();
     const auto bad = dir.path / "not-a-db.sqlite3";
     const std::string garbage = "this is not an SQLite file, and it is long enough to be looked at......";
     WriteFile(bad, garbage);
     Options options = BaseOptions();
-    options.dbFile = bad;
+    options.db = bad.string();
     try {
         DevServer broken(options);
         ADD_FAILURE() << "opened a file that is not a database";
@@ -245,6 +284,75 @@ TEST_F(DevServerRecords, ABadDatabaseFileIsAClearErrorAndLeftAlone) {
     }
     std::ifstream in(bad, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, DevServerRecords, ::testing::ValuesIn(kBackends), BackendTestName);
+
+}  // namespace
+}  // namespace sk::devserver::test
+
+namespace sk::devserver::test {
+namespace {
+
+TEST(DevServerDatabaseAddress, PasswordsAreMaskedInEveryForm) {
+    const struct {
+        std::string location, shown;
+    } cases[] = {
+        {"postgresql://studio:s3cret@db.example:5432/records", "postgresql://studio:***@db.example:5432/records"},
+        {"postgres://studio:p%40ss@10.0.0.2/records", "postgres://studio:***@10.0.0.2/records"},
+        {"postgresql://studio@db.example/records?password=s3cret&sslmode=require",
+         "postgresql://studio@db.example/records?password=***&sslmode=require"},
+        {"postgresql://db.example:5432/records", "postgresql://db.example:5432/records"},
+        {"records.sqlite3", "records.sqlite3"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MaskedLocation(c.location), c.shown) << c.location;
+    }
+    EXPECT_TRUE(IsPostgresLocation("postgres://h/d"));
+    EXPECT_TRUE(IsPostgresLocation("postgresql://h/d"));
+    EXPECT_FALSE(IsPostgresLocation("postgresql.sqlite3"));
+    // The decoded password, wherever a message repeats it.
+    EXPECT_EQ(MaskSecret("failed for p@ss here", "postgres://studio:p%40ss@10.0.0.2/records"), "failed for *** here");
+}
+
+// A database that cannot be reached, or refuses the password, is a clear error at start (and a
+// non-zero exit of the program) that never shows the password.
+TEST(DevServerDatabaseAddress, AnUnreachableDatabaseStopsTheStartWithoutShowingThePassword) {
+    ScratchPostgres& cluster = SharedPostgres();
+    ASSERT_TRUE(cluster.Ok()) << "the PostgreSQL test cluster did not start: " << cluster.Error();
+    const std::string wrongPassword = "not-the-password-4711";
+    const std::string refused = "postgresql://seekling:" + wrongPassword + "@127.0.0.1:" +
+                                std::to_string(cluster.Port()) + "/postgres";
+    const std::string nobodyListens = "postgresql://seekling:" + wrongPassword + "@127.0.0.1:1/records";
+    TempDir dir;
+    std::filesystem::create_directories(dir.path / "content");
+    for (const std::string& location : {refused, nobodyListens}) {
+        SCOPED_TRACE(MaskedLocation(location));
+        Options options;
+        options.port = 0;
+        options.db = location;
+        options.contentDir = dir.path / "content";
+        options.quiet = true;
+        try {
+            DevServer server(options);
+            ADD_FAILURE() << "started without its database";
+        } catch (const std::runtime_error& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find("cannot reach the database postgresql://seekling:***@127.0.0.1"), std::string::npos)
+                << message;
+            EXPECT_EQ(message.find(wrongPassword), std::string::npos) << message;
+        }
+        const std::string err = (dir.path / "err").string();
+        const std::string command = std::string(SK_BINARY_DIR) + "/tools/devserver/seekling-devserver --port 0 --db '" +
+                                    location + "' --content " + options.contentDir.string() + " > " + err + " 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        std::ifstream in(err);
+        const std::string said((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(said.find("cannot reach the database"), std::string::npos) << said;
+        EXPECT_EQ(said.find(wrongPassword), std::string::npos) << said;
+    }
 }
 
 }  // namespace

@@ -9,11 +9,11 @@
 namespace sk::devserver::test {
 namespace {
 
-using DevServerSearch = ServerTest;
+class DevServerSearch : public OnEachBackend<> {};
 
 constexpr const char* kMenu = "/event/kavrol/BrivelloquandemyMenuEvent/BrivelloquandemyMenuEventAdd";
 
-TEST_F(DevServerSearch, TextVersionAndTimeNarrowTheRecords) {
+TEST_P(DevServerSearch, TextVersionAndTimeNarrowTheRecords) {
     ASSERT_EQ(Post(kMenu, R"({"gameVersion":"0.1.0","menuName":"kettle found"})"), 200);          // 1
     ASSERT_EQ(Post("/log", R"({"GameVersion":"0.2.0","MyGameEvent":{"MyEventType":"kettle"}})"), 200);  // 2
     ASSERT_EQ(Post(kMenu, R"({"gameVersion":"0.2.0","menuName":"lamp found"})"), 200);            // 3
@@ -48,6 +48,8 @@ TEST_F(DevServerSearch, TextVersionAndTimeNarrowTheRecords) {
     EXPECT_NE(page.find("kind=menu&amp;q=kettle&amp;version=0.2.0"), std::string::npos);
     EXPECT_NE(page.find("value=\"kettle\""), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, DevServerSearch, ::testing::ValuesIn(kBackends), BackendTestName);
 
 }  // namespace
 }  // namespace sk::devserver::test

@@ -10,8 +10,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "dev_server.h"
+#include "scratch_postgres.h"
 
 namespace sk::devserver::test {
 
@@ -39,21 +41,45 @@ inline void WriteFile(const std::filesystem::path& file, const std::string& byte
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
+enum class Backend { Sqlite, Postgres };
+
+inline const char* BackendName(Backend b) { return b == Backend::Sqlite ? "SQLite" : "PostgreSQL"; }
+
+// The backends every store and server test runs on.
+inline const std::vector<Backend> kBackends = {Backend::Sqlite, Backend::Postgres};
+
+// One throw-away cluster per test program, started on first use and stopped at exit.
+inline ScratchPostgres& SharedPostgres() {
+    static ScratchPostgres cluster(ScratchPostgresSettings{.durable = false});
+    return cluster;
+}
+
 class ServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(ContentDir());
+        if (StoreBackend() == Backend::Postgres) {
+            ScratchPostgres& cluster = SharedPostgres();
+            // setup installs PostgreSQL: a cluster that does not start is a failure, not a skip.
+            ASSERT_TRUE(cluster.Ok()) << "the PostgreSQL test cluster did not start: " << cluster.Error();
+            database = cluster.NewDatabase();
+        }
         StartServer();
     }
     void TearDown() override { StopServer(); }
 
     [[nodiscard]] std::filesystem::path ContentDir() const { return dir.path / "content"; }
     [[nodiscard]] std::filesystem::path DbFile() const { return dir.path / "records.sqlite3"; }
+    [[nodiscard]] virtual Backend StoreBackend() const { return Backend::Sqlite; }
+    // The --db value of this test's store: the SQLite file or its own PostgreSQL database.
+    [[nodiscard]] std::string DbLocation() const {
+        return StoreBackend() == Backend::Sqlite ? DbFile().string() : database;
+    }
 
     [[nodiscard]] Options BaseOptions() const {
         Options o;
         o.port = 0;
-        o.dbFile = DbFile();
+        o.db = DbLocation();
         o.contentDir = ContentDir();
         o.quiet = true;
         return o;
@@ -99,8 +125,19 @@ protected:
     }
 
     TempDir dir;
+    std::string database;  // PostgreSQL address when the backend is PostgreSQL
     std::unique_ptr<DevServer> server;
     std::thread runner;
 };
+
+// A server fixture run once per backend: TEST_P(Fixture, ...) and
+// INSTANTIATE_TEST_SUITE_P(Backends, Fixture, ::testing::ValuesIn(kBackends), BackendTestName).
+template <class Base = ServerTest>
+class OnEachBackend : public Base, public ::testing::WithParamInterface<Backend> {
+protected:
+    [[nodiscard]] Backend StoreBackend() const override { return this->GetParam(); }
+};
+
+inline std::string BackendTestName(const ::testing::TestParamInfo<Backend>& info) { return BackendName(info.param); }
 
 }  // namespace sk::devserver::test

@@ -63,6 +63,14 @@ TEST(DevServerArgs, ParsesOptionsAndRejectsBadOnes) {
         {{"--db"}, "--db needs a value"},
         {{"--host", "--port", "8080"}, "--host needs a value"},
         {{"--content", ""}, "--content needs a directory"},
+        {{"--db", "postgresql://u:p@127.0.0.1:5432/records", "--batch-max", "1", "--batch-window-ms", "0",
+          "--max-connections-per-client", "64"},
+         ""},
+        {{"--batch-max", "0"}, "--batch-max must be"},
+        {{"--batch-max", "5001"}, "--batch-max must be"},
+        {{"--batch-window-ms", "1001"}, "--batch-window-ms must be"},
+        {{"--max-connections-per-client", "0"}, "--max-connections-per-client must be"},
+        {{"--max-connections-per-client", "65"}, "--max-connections-per-client must be"},
         {{"--verbose", "1"}, "unknown option \"--verbose\""},
         {{"stray"}, "unexpected argument \"stray\""},
     };
@@ -81,6 +89,9 @@ TEST(DevServerArgs, ParsesOptionsAndRejectsBadOnes) {
     EXPECT_EQ(defaults.host, "127.0.0.1");
     EXPECT_EQ(defaults.port, 8787);
     EXPECT_EQ(defaults.maxBodyBytes, 1024u * 1024u);
+    EXPECT_EQ(defaults.db, "seekling-devserver.sqlite3");
+    EXPECT_EQ(defaults.maxConnectionsPerClient, 8);
+    EXPECT_EQ(defaults.batching.maxRecords, 500);
     const Options set = *ParseArgs({"--port", "0", "--max-body", "10", "--geo-city", "Kyoto"}).options;
     EXPECT_EQ(set.port, 0);
     EXPECT_EQ(set.maxBodyBytes, 10u);
@@ -150,7 +161,7 @@ TEST_P(DevServerProgram, StopsCleanlyOnSignal) {
     // The record posted before the stop is in the file for the next run.
     Options options;
     options.port = 0;
-    options.dbFile = db;
+    options.db = db;
     options.contentDir = content;
     options.quiet = true;
     DevServer again(options);
