@@ -162,11 +162,10 @@ std::string Faults(const sk::DrawList& list, const sk::Node* root, sk::sdl::Text
     for (const Drawn& label : labels) {
         const sk::Vec2 mid{(label.box.x0 + label.box.x1) / 2, (label.box.y0 + label.box.y1) / 2};
         for (const Drawn& a : art) {
-            if (Under(label.node, a.node)) continue;
             const auto* image = a.node->GetComponent<sk::Image>();
             if (!image) continue;
             const Box place = ScreenBox(a.node);
-            if (Contains(place, mid)) {
+            if (Contains(place, mid) || Under(label.node, a.node)) {
                 const auto inset = image->sprite ? insets.find(image->sprite->name) : insets.end();
                 if (inset == insets.end()) continue;
                 // Sliced art keeps its ends at their pixel size; simple art scales with its rect.
