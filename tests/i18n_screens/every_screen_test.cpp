@@ -121,6 +121,7 @@ std::string Faults(const sk::DrawList& list, const sk::Node* root, sk::sdl::Text
     struct Drawn {
         const sk::Node* node;
         Box box;
+        size_t order;  // in drawing order
     };
     std::vector<Drawn> art, labels;
     for (const sk::DrawItem& item : list.items) {
@@ -155,12 +156,15 @@ std::string Faults(const sk::DrawList& list, const sk::Node* root, sk::sdl::Text
         }
         if (bannerTop > 0 && drawn.y0 < bannerTop - 0.5f && drawn.x1 > drawn.x0)
             out << where << ": drawn down to y " << drawn.y0 << ", under the banner (top at " << bannerTop << ")\n";
-        if (drawn.x1 > drawn.x0) (item.kind == sk::DrawItem::Kind::Text ? labels : art).push_back({item.node, drawn});
+        if (drawn.x1 > drawn.x0)
+            (item.kind == sk::DrawItem::Kind::Text ? labels : art).push_back({item.node, drawn, static_cast<size_t>(&item - list.items.data())});
     }
     // A label sits on art that holds its middle (a button, a chip, a bar) and stays off art
-    // beside it; over a ribbon or the banner it keeps off the folded ends.
+    // beside it, unless its own backing covers that art there (a badge on a button's corner);
+    // over a ribbon or the banner it keeps off the folded ends.
     for (const Drawn& label : labels) {
         const sk::Vec2 mid{(label.box.x0 + label.box.x1) / 2, (label.box.y0 + label.box.y1) / 2};
+        auto backs = [&](const Drawn& a) { return Contains(ScreenBox(a.node), mid) || Under(label.node, a.node); };
         for (const Drawn& a : art) {
             const auto* image = a.node->GetComponent<sk::Image>();
             if (!image) continue;
@@ -168,16 +172,26 @@ std::string Faults(const sk::DrawList& list, const sk::Node* root, sk::sdl::Text
             if (Contains(place, mid) || Under(label.node, a.node)) {
                 const auto inset = image->sprite ? insets.find(image->sprite->name) : insets.end();
                 if (inset == insets.end()) continue;
-                // Sliced art keeps its ends at their pixel size; simple art scales with its rect.
-                const float perUnit = (place.x1 - place.x0) / std::max(a.node->rect().width, 1.0f);
-                const float perPixel = image->type == sk::Image::Type::Sliced ? perUnit : (place.x1 - place.x0) / image->sprite->size().x;
+                // Sliced art keeps its ends at their pixel size (shrunk together when the rect
+                // is narrower than both); simple art scales with its rect.
+                const float width = std::max(a.node->rect().width, 1.0f), perUnit = (place.x1 - place.x0) / width;
+                const float ends = image->sprite->border[0] + image->sprite->border[2];
+                const float perPixel = image->type == sk::Image::Type::Sliced
+                                           ? perUnit * (ends > width ? width / ends : 1.0f)
+                                           : (place.x1 - place.x0) / image->sprite->size().x;
                 if (label.box.x0 < place.x0 + inset->second.first * perPixel - 1 || label.box.x1 > place.x1 - inset->second.second * perPixel + 1)
                     out << label.node->Path() << ": runs over the ends of " << a.node->Path() << "\n";
                 continue;
             }
-            const float w = std::min(label.box.x1, a.box.x1) - std::max(label.box.x0, a.box.x0);
-            const float h = std::min(label.box.y1, a.box.y1) - std::max(label.box.y0, a.box.y0);
-            if (w > 3 && h > 3) out << label.node->Path() << ": covers " << a.node->Path() << " (" << w << " x " << h << ")\n";
+            const Box over{std::max(label.box.x0, a.box.x0), std::max(label.box.y0, a.box.y0), std::min(label.box.x1, a.box.x1),
+                           std::min(label.box.y1, a.box.y1)};
+            const float w = over.x1 - over.x0, h = over.y1 - over.y0;
+            if (w <= 3 || h <= 3) continue;
+            const bool hidden = std::any_of(art.begin(), art.end(), [&](const Drawn& k) {
+                return k.order > a.order && backs(k) && k.box.x0 <= over.x0 + 1 && k.box.x1 >= over.x1 - 1 &&
+                       k.box.y0 <= over.y0 + 1 && k.box.y1 >= over.y1 - 1;
+            });
+            if (!hidden) out << label.node->Path() << ": covers " << a.node->Path() << " (" << w << " x " << h << ")\n";
         }
     }
     // Buttons and fields that take a press: no two may share a spot.
@@ -404,6 +418,14 @@ TEST(LanguageScreens, EveryScreenAndDialogFitsInEveryLanguageWithTheBannerShowin
                     << code;
                 ui->levelCleared->SetActive(false);
             }
+            ui->BackHome();
+            g.Step(5);
+            // On level 1 the revival is free, and the dialog says so on a badge.
+            ASSERT_TRUE(g.Load(1));
+            ui->dialogLose->Show();
+            shoot("out_of_hearts_free", ui->dialogLose->node());
+            ASSERT_TRUE(ui->dialogLose->node()->Find("Content/imageFree")->activeSelf());
+            ui->dialogLose->node()->SetActive(false);
             ui->BackHome();
             g.Step(5);
         }
