@@ -6,6 +6,7 @@
 
 #include "ads/ads_reports.h"
 #include "data/data_manager.h"
+#include "i18n/localization.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/engine/engine.h"
@@ -220,6 +221,8 @@ void AdsManager::ShowNoAdMessage() {
     if (!group) group = notice->AddComponent<sk::CanvasGroup>();
     group->alpha = 0;
     notice->SetActive(true);
+    // The notice is shown seldom, perhaps first after a language change: its words follow.
+    Localization::Translate(notice);
     noAdRoutine_.Stop();
     noAdRoutine_ = sk::StartRoutine(this, NoAdMessageSequence(notice));
 }

@@ -126,6 +126,8 @@ public:
     // --- timed routines ---
     sk::Routine LoadLevelAsync(int theme, int level);
     sk::Routine ShowWin();
+    // Shows the level-cleared banner (again from its start), its words in the language chosen now.
+    void ShowLevelCleared();
     sk::Routine CreateFireworks();
     sk::Routine OnInterstitlalClose();
     sk::Routine OnItemCollected(sk::Ref<Item> item, float delay);

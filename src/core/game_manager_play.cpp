@@ -9,6 +9,7 @@
 #include "core/level_hooks.h"
 #include "data/data_manager.h"
 #include "data/star_box.h"
+#include "i18n/localization.h"
 #include "platform/tween/tween.h"
 #include "platform/assets/asset_loader.h"
 #include "platform/core/log.h"
@@ -90,11 +91,7 @@ sk::Routine GameManager::ShowWin() {
     AudioManager::Cue(&AudioManager::PlayClipCrown);
     co_await sk::Wait(0.7f);
     if (run != levelRuns_) co_return;
-    if (UIManager* ui = UIManager::Required())
-        if (sk::Node* banner = ui->levelCleared.get()) {
-            banner->SetActive(false);
-            banner->SetActive(true);
-        }
+    ShowLevelCleared();
     StartRoutine(CreateFireworks());
     co_await sk::Wait(3.0f);
     if (run != levelRuns_) co_return;
@@ -106,6 +103,16 @@ sk::Routine GameManager::ShowWin() {
     } else {
         StartRoutine(OnInterstitlalClose());
     }
+}
+
+void GameManager::ShowLevelCleared() {
+    UIManager* ui = UIManager::Required();
+    sk::Node* banner = ui ? ui->levelCleared.get() : nullptr;
+    if (!banner) return;
+    banner->SetActive(false);
+    banner->SetActive(true);
+    // The words are a label over text-free art.
+    Localization::Translate(banner);
 }
 
 sk::Routine GameManager::CreateFireworks() {

@@ -2,6 +2,13 @@
 // no-ad notice, through the ads manager on the simulated SDKs.
 #include "ads_fixture.h"
 
+#include <optional>
+
+#include "data/data_manager.h"
+#include "data/language_code.h"
+#include "i18n/local_target.h"
+#include "i18n/localization.h"
+
 namespace ads_test {
 namespace {
 
@@ -221,6 +228,29 @@ TEST_F(AdsManagerTest, NoAdNoticeShowsTwoSecondsAndIsNotRestarted) {
     EXPECT_EQ(calls, 0);
     manager->ShowNoAdMessage();
     EXPECT_TRUE(notice->activeSelf());
+}
+
+TEST_F(AdsManagerTest, NoAdNoticeSpeaksTheLanguageChosenSinceItWasLastShown) {
+    Localization::SetLoader([](const std::string& table) -> std::optional<std::string> {
+        if (table.find("German") != std::string::npos) return R"({"map":{"no_ad":"Gerade kein Video"}})";
+        return R"({"map":{"no_ad":"No video right now"}})";
+    });
+    Localization::Reset();
+    Boot();
+    sk::Node* label = manager->noAdMessage->AddChild(std::make_unique<sk::Node>("lbNoAd"));
+    auto* text = label->AddComponent<sk::Text>();
+    label->AddComponent<LocalTarget>()->keyCode = "no_ad";
+    DataManager::SetSelectedLanguage(static_cast<int>(LanguageCode::English));
+    manager->ShowNoAdMessage();
+    Step();
+    EXPECT_EQ(text->text, "No video right now");
+    Run(2.5);
+    ASSERT_FALSE(manager->noAdMessage->activeSelf());
+    DataManager::SetSelectedLanguage(static_cast<int>(LanguageCode::German));
+    manager->ShowNoAdMessage();
+    EXPECT_EQ(text->text, "Gerade kein Video");
+    Localization::SetLoader({});
+    Localization::Reset();
 }
 
 TEST_F(AdsManagerTest, EveryPaidImpressionIsForwardedOnce) {

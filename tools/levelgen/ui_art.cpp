@@ -160,7 +160,8 @@ Sprite Ribbon(const std::string& name, uint32_t light, uint32_t dark) {
     }
     RoundBox(c, 50, 14, 370, 112, 20, Filled(Vertical(Hex(light), Hex(dark), 14, 112), Hex(0x2E2248), 4, 0.3f));
     Gloss(c, 66, 20, 354, 56, 14);
-    return {name, std::move(c), {120, 50, 120, 50}};
+    // The band starts 50 px in; a label keeps 10 px more off the folded ends.
+    return {name, std::move(c), {120, 50, 120, 50}, {60, 60}};
 }
 
 Sprite Bar(const std::string& name, bool fill) {
@@ -457,27 +458,24 @@ void WriteUiArt(const std::string& contentRoot) {
         sprites.push_back({"strip_back", std::move(strip), {60, 60, 60, 60}});
     }
     for (Sprite& s : PaintScreens()) sprites.push_back(std::move(s));
-    // Title art needs text: drawn here where the font helper lives.
+    // The boot screen's logo is the game's name, the same in every language.
     for (Sprite& s : sprites) {
-        if (s.name == "boot_screen") {
+        if (s.name == "boot_screen")
             DrawText(s.img, "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf", "Seekling", 190, 540, 760,
                      Vertical(Hex(0xFFF3B0), Hex(0xFF922B), 600, 760), Hex(0x3D2C5E), 12);
-        } else if (s.name == "level_cleared") {
-            DrawText(s.img, "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf", "Level Cleared!", 78, 400, 222,
-                     Vertical(Hex(0xFFFFFF), Hex(0xFFE066), 160, 222), Hex(0x7A1F1F), 7);
-        }
     }
     MascotArt mascot = PaintMascot();
 
     json manifest = {{"sprites", json::array()}};
-    auto emit = [&](const std::string& file, const Canvas& img, const std::array<int, 4>& border) {
+    auto emit = [&](const std::string& file, const Canvas& img, const std::array<int, 4>& border, const std::array<int, 2>& labelInset) {
         if (!img.WritePng((root / file).string())) throw std::runtime_error("cannot write " + file);
         json e = {{"file", file}, {"size", {img.Width(), img.Height()}}};
         if (border != std::array<int, 4>{0, 0, 0, 0}) e["border"] = border;
+        if (labelInset != std::array<int, 2>{0, 0}) e["labelInset"] = labelInset;
         manifest["sprites"].push_back(e);
     };
-    for (const Sprite& s : sprites) emit("UI/" + s.name + ".png", s.img, s.border);
-    for (const MascotPart& p : mascot.parts) emit("UI/Mascot/" + p.name + ".png", p.img, {0, 0, 0, 0});
+    for (const Sprite& s : sprites) emit("UI/" + s.name + ".png", s.img, s.border, s.labelInset);
+    for (const MascotPart& p : mascot.parts) emit("UI/Mascot/" + p.name + ".png", p.img, {0, 0, 0, 0}, {0, 0});
     std::ofstream(root / "UI/ui.json") << manifest.dump(1) << "\n";
 
     WriteTargetCirclePrefab(contentRoot);

@@ -15,6 +15,9 @@ struct Sprite {
     std::string name;
     Canvas img;
     std::array<int, 4> border{0, 0, 0, 0};  // 9-slice border l, b, r, t in px; all 0 = not sliced
+    // For art that carries a label (ribbons, the banner): px at the left and right that a
+    // label must keep clear of (the folded ends). All 0 = no such art.
+    std::array<int, 2> labelInset{0, 0};
 };
 
 Style Filled(Paint p, Rgba outline = kUiOutline, float ow = 5, float shadow = 0.3f);
@@ -29,7 +32,8 @@ void Heart(Canvas& c, float cx, float cy, float s, Paint fill, Rgba outline);
 void DrawText(Canvas& c, const std::string& fontPath, const std::string& text, int px, float cx, float baseline, Paint fill,
               Rgba outline, float ow);
 
-// Full-screen art: home background, boot screen (title added by the caller), level-cleared banner.
+// Full-screen art: home background, boot screen (title added by the caller), level-cleared banner
+// (text-free: the game lays the words over it in the player's language).
 std::vector<Sprite> PaintScreens();
 
 struct MascotPart {

@@ -72,7 +72,8 @@ std::vector<Sprite> PaintScreens() {
         for (float x : {320.0f, 400.0f, 480.0f}) Disc(c, x, x == 400.0f ? 14.0f : 24.0f, 11, Filled(Solid(Hex(0xFF6B9A)), Hex(0x7A4A00), 3, 0));
         Star(c, 150, 80, 34, Solid(Hex(0xFFE066)), Hex(0x7A4A00), 4);
         Star(c, 650, 80, 34, Solid(Hex(0xFFE066)), Hex(0x7A4A00), 4);
-        out.push_back({"level_cleared", std::move(c)});
+        // The band runs from 80 to 720; its words keep 10 px more off the ends.
+        out.push_back({"level_cleared", std::move(c), {0, 0, 0, 0}, {90, 90}});
     }
     return out;
 }

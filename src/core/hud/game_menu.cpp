@@ -232,10 +232,15 @@ void GameMenu::ShakeHeart() {
     if (!heart) return;
     sk::Node* icon = heart->node();
     sk::Ref<sk::Node> ref = icon;
+    // The rest place is taken anew when no shake is running: a row mirrored for a
+    // right-to-left language since the last shake has moved it.
+    const float now = sk::Engine::Get().time.time;
+    if (now >= heartShakeEnds_) heartPos = icon->position();
+    heartShakeEnds_ = now + kHeartShakeSeconds;
     const sk::Vec3 rest = heartPos;
     // Six moves of 0.1 s along world x, always to the right, in world units.
     sk::Sequence seq(icon);
-    for (float offset : {15.0f, 0.0f, 15.0f, 0.0f, 7.0f, 0.0f}) seq.Append(sk::MoveXTo(icon, rest.x + offset, 0.1f));
+    for (float offset : {15.0f, 0.0f, 15.0f, 0.0f, 7.0f, 0.0f}) seq.Append(sk::MoveXTo(icon, rest.x + offset, kHeartShakeSeconds / 6));
     seq.AppendCallback([ref, rest] {
         if (ref) ref->SetPosition(rest);
     });

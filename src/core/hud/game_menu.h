@@ -126,7 +126,10 @@ private:
     [[nodiscard]] bool CircleExists() const;
     [[nodiscard]] sk::Node* SceneNode(const std::string& path) const;
 
+    static constexpr float kHeartShakeSeconds = 0.6f;
+
     bool bound_ = false;
     bool started_ = false;
     sk::RoutineHandle idleCall_;
+    float heartShakeEnds_ = 0;  // game time at which the running heart shake is over
 };

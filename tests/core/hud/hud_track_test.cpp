@@ -4,6 +4,7 @@
 #include "core/game_manager.h"
 #include "core/hud/game_menu.h"
 #include "core/hud/gift_box.h"
+#include "platform/scene/text_metrics.h"
 #include "hud_support.h"
 
 using hudtest::Hud;
@@ -106,4 +107,21 @@ TEST(Hearts, TwoQuickMissesLeaveTheHeartAtRestAtItsStartPosition) {
     h.game.Step(12);
     EXPECT_FLOAT_EQ(m.imageHeart->node()->position().x, rest.x);
     EXPECT_FLOAT_EQ(m.imageHeart->node()->position().y, rest.y);
+}
+
+TEST(Hearts, AShakeAfterTheTopRowMirroredForArabicEndsAtTheMirroredPlace) {
+    Hud h;
+    GameMenu& m = h.menu();
+    const float english = m.imageHeart->node()->position().x;
+    sk::SetTextLanguage("ar");  // as loading the Arabic table does
+    h.game.Step(2);
+    const float arabic = m.imageHeart->node()->position().x;
+    ASSERT_LT(english, 540.0f);
+    ASSERT_GT(arabic, 540.0f);  // the hearts stand at the right, where the row starts
+    h.game.Tap({700, 850});
+    h.game.Step(1);
+    EXPECT_GT(m.imageHeart->node()->position().x, arabic);
+    h.game.Step(12);
+    EXPECT_FLOAT_EQ(m.imageHeart->node()->position().x, arabic);
+    sk::SetTextLanguage("en");
 }
