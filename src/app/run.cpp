@@ -24,6 +24,7 @@
 #include "platform/services/device.h"
 #include "platform/services/outbox.h"
 #include "platform/services/prefs.h"
+#include "platform/sqlite/write_behind_prefs.h"
 #include "platform/scene/text_metrics.h"
 #include "platform/scene/texture.h"
 #include "platform/sdl/audio.h"
@@ -92,13 +93,15 @@ void HookServices(Engine& engine, AppServices& svc) {
             if (svc.audio) svc.audio->SetPaused(covered);
         }
     });
-    // Values the store could not write wait in memory; every few seconds they are tried
-    // again (space may have come back), and the player hears of a problem once.
-    if (SqlitePrefs* prefs = svc.sqlitePrefs) {
+    // What a frame wrote goes to the disk when the frame ends. Values the store could not
+    // write wait in memory; every few seconds they are tried again (space may have come back),
+    // and the player hears of a problem once.
+    if (WriteBehindPrefs* prefs = svc.writeBehind) {
+        engine.AddFrameEndHook([prefs] { prefs->EndFrame(); });
         engine.AddFrameHook([prefs, &engine, sinceRetry = 0.0f](float dt) mutable {
             if ((sinceRetry += dt) >= 2.0f) {
                 sinceRetry = 0;
-                (void)prefs->RetryPending();
+                prefs->RetryPending();
             }
             if (SaveProblem p = prefs->TakeNotice(); p != SaveProblem::None) ShowSaveNotice(engine, p);
         });

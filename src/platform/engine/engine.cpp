@@ -116,6 +116,7 @@ void Engine::Step(float dt, const InputFrame& input) {
         tweens.KillDoomed();
     }
     scenes.Flush();
+    for (auto& h : endHooks_) h();
 }
 
 static Rect ScreenBounds(const Affine& w, Rect r) {

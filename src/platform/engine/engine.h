@@ -60,6 +60,9 @@ public:
     // Called at the fixed point of each frame where services hand over completions
     // (after input, before updates).
     void AddFrameHook(std::function<void(float dt)> hook) { hooks_.push_back(std::move(hook)); }
+    // Called last in each frame, once everything the frame does is done (the preference
+    // store hands the frame's writes to the disk here).
+    void AddFrameEndHook(std::function<void()> hook) { endHooks_.push_back(std::move(hook)); }
     // Debug overlay pass, drawn after the scenes (e.g. the debug label).
     void AddOverlayPass(std::function<void(DrawBuilder&)> pass) { overlays_.push_back(std::move(pass)); }
 
@@ -81,6 +84,7 @@ private:
     Vec2 screen_{kReferenceWidth, kReferenceHeight};
     float bottomInset_ = 0;
     std::vector<std::function<void(float)>> hooks_;
+    std::vector<std::function<void()>> endHooks_;
     std::vector<std::function<void(DrawBuilder&)>> overlays_;
     std::vector<Ref<Component>> scratch_;  // components with frame work, in tree order
     uint64_t scratchVersion_ = 0;

@@ -76,8 +76,15 @@ struct SqlitePrefs::Impl {
     int txDepth = 0;
     bool txFailed = false;
     std::vector<PendingOp> txWrites;
+    LogSink log;  // where the lines of writes go; empty: the console log
 
     ~Impl() { Close(); }
+
+    void Say(LogLevel level, const std::string& line) const {
+        if (log) log(level, line);
+        else if (level == LogLevel::Error) LogError(line);
+        else LogInfo(line);
+    }
 
     void Close() {
         for (Stmt* st : {&get, &setInt, &setFloat, &setString, &del, &delAll, &all}) {
@@ -261,7 +268,7 @@ struct SqlitePrefs::Impl {
     void NoteFailure(int rc, const std::string& what) {
         if (problem != SaveProblem::None) return;
         problem = (rc & 0xff) == SQLITE_READONLY ? SaveProblem::ReadOnly : SaveProblem::Failing;
-        LogError("Preferences: cannot save to " + path.string() + " (" + what +
+        Say(LogLevel::Error, "Preferences: cannot save to " + path.string() + " (" + what +
                  "); values are kept in memory and written when the store can take them");
     }
 
@@ -326,7 +333,7 @@ struct SqlitePrefs::Impl {
         bool ok = !pendingClearAll || Apply(PendingOp{true, {}, {}});
         for (const auto& [key, value] : pending) ok = ok && Apply(PendingOp{false, key, value});
         if (ok && Exec("COMMIT")) {
-            LogInfo("Preferences: saving works again; the values kept in memory are stored");
+            Say(LogLevel::Info, "Preferences: saving works again; the values kept in memory are stored");
             pending.clear();
             pendingClearAll = false;
             problem = SaveProblem::None;
@@ -417,6 +424,8 @@ SaveProblem SqlitePrefs::TakeNotice() {
 }
 
 bool SqlitePrefs::RetryPending() { return impl_->RetryPending(); }
+
+void SqlitePrefs::RouteWriteLog(LogSink sink) { impl_->log = std::move(sink); }
 
 namespace {
 // A column read as a number must hold one: text there (a store edited by hand) is logged.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/core/log.h"
 #include "platform/services/prefs.h"
 
 namespace sk {
@@ -66,6 +67,9 @@ public:
     [[nodiscard]] SaveProblem TakeNotice();
     // Writes what is waiting in memory; true when nothing is left waiting.
     bool RetryPending();
+    // Sends the lines that writes log (a failure to save, saving working again) to `sink`
+    // instead of the console: a store written from another thread hands them to the main one.
+    void RouteWriteLog(LogSink sink);
 
 private:
     struct Impl;
