@@ -1,5 +1,7 @@
 #include "app/run.h"
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -188,6 +190,12 @@ int RunHeadless(const Options& o, AppServices& svc, sdl::TextRenderer& text, con
     return rc;
 }
 
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // The window: real time, real input, sound; the same engine and game.
 int RunWindow(const Options& o, AppServices& svc, sdl::Window& win, sim::WindowAdPresenter* presenter, Engine& engine,
               const RunHooks& hooks) {
@@ -215,12 +223,26 @@ int RunWindow(const Options& o, AppServices& svc, sdl::Window& win, sim::WindowA
         engine.SetScreenSize(win.viewSize());
         if (svc.device) svc.device->SetScreenSize(static_cast<int>(win.viewSize().x), static_cast<int>(win.viewSize().y));
         watch.BeforeFrame();
+        RunHooks::FrameParts parts;
+        const bool measure = static_cast<bool>(hooks.frameParts);
+        double mark = measure ? ThreadCpuMs() : 0;
+        const auto part = [&](double& into) {
+            if (!measure) return;
+            const double now = ThreadCpuMs();
+            into = now - mark;
+            mark = now;
+        };
         engine.Step(dt, input);
+        part(parts.step);
         broken = watch.AfterFrame(frame, dt);
         engine.BuildDrawList(list);
+        part(parts.drawList);
         win.Render(list);
+        part(parts.render);
         if (!o.screenshot.empty() && frame + 1 == maxFrames && !win.Screenshot(o.screenshot)) return 1;
         win.Present();
+        part(parts.present);
+        if (measure) hooks.frameParts(parts);
         if (hooks.presented && hooks.presented()) break;
         dt = hooks.nextFrameTime ? hooks.nextFrameTime() : win.WaitNextFrame(engine.time.targetFrameRate);
     }
