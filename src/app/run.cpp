@@ -80,6 +80,12 @@ void Boot(Engine& engine, AppServices& svc) {
     }
 }
 
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 void HookServices(Engine& engine, AppServices& svc) {
     // The one fixed point of the frame where completions reach the game.
     engine.AddFrameHook([&svc, &engine](float dt) {
@@ -188,12 +194,6 @@ int RunHeadless(const Options& o, AppServices& svc, sdl::TextRenderer& text, con
     }
     if (!o.screenshot.empty() && !front.Screenshot(o.screenshot)) rc = 1;
     return rc;
-}
-
-double ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 // The window: real time, real input, sound; the same engine and game.
