@@ -9,7 +9,9 @@
 // (those of a level change, mostly), the wall-time median and p99 beside them, and the
 // process's peak resident memory. The ratio is p99 over the median, goal <= 1.25. Then a
 // breakdown of the frames over twice the median: what their parts cost on average (the
-// step's own parts beside the draw list, drawing and presenting) and the worst of them.
+// step's own parts beside the draw list, drawing and presenting) and the worst of them,
+// and the frames of each level change: the one in which the level appears (its set-up
+// logged "OnLoadLevelComplete") and the three after it.
 // Needs a display: xvfb-run -a -s "-screen 0 540x960x24".
 #include <benchmark/benchmark.h>
 
@@ -56,6 +58,7 @@ struct Parts {
     sk::Engine::StepCost step;
 };
 std::vector<Parts> g_long;  // frames over twice the median, of the last run
+std::vector<Parts> g_change;  // the frames of each level change, of the last run
 
 void PrintBreakdown() {
     if (g_long.empty()) return;
@@ -81,6 +84,12 @@ void PrintBreakdown() {
                     p.step.routines / n, p.step.tweens / n, p.step.lateUpdates / n, p.step.flush / n,
                     p.window.drawList / n, p.window.render / n, p.window.present / n);
     };
+    if (!g_change.empty()) std::printf("level changes (the frame the level appears in, then three more):\n");
+    for (const Parts& p : g_change) {
+        char what[32];
+        std::snprintf(what, sizeof what, "  #%-6zu", p.index);
+        line(what, p, 1);
+    }
     std::printf("frames over twice the median: %zu; on average\n", g_long.size());
     line("  mean ", sum, static_cast<double>(g_long.size()));
     std::vector<Parts> worst = g_long;
@@ -133,6 +142,13 @@ void BM_WindowFramesThroughAutoplayedLevels(benchmark::State& state) {
         std::vector<double> frames, wall;
         std::vector<Parts> parts;
         sk::Engine* engine = nullptr;
+        // The frames in which a level appeared (the line is logged during the frame, before
+        // it is counted).
+        std::vector<size_t> appeared;
+        const sk::LogSink previous = sk::SetLogSink([&](sk::LogLevel level, std::string_view line) {
+            if (line.find("OnLoadLevelComplete") != std::string_view::npos) appeared.push_back(frames.size());
+            sk::WriteToConsole(level, line);
+        });
         Clock::time_point start = Clock::now(), next = start, last = start;
         double cpuStart = ThreadCpuMs();
         bool first = true;
@@ -168,6 +184,7 @@ void BM_WindowFramesThroughAutoplayedLevels(benchmark::State& state) {
             return dt;
         };
         const int rc = sk::app::Run(o, hooks);
+        (void)sk::SetLogSink(previous);
         if (rc != 0 || frames.size() < 60) {
             state.SkipWithError("the autoplayed levels did not finish");
             break;
@@ -187,6 +204,14 @@ void BM_WindowFramesThroughAutoplayedLevels(benchmark::State& state) {
         g_median = cpu.median;
         g_p99 = cpu.p99;
         g_long.clear();
+        g_change.clear();
+        for (size_t at : appeared)
+            for (size_t i = at; i < at + 4 && i < frames.size() && i < parts.size(); ++i) {
+                Parts p = parts[i];
+                p.index = i;
+                p.total = frames[i];
+                g_change.push_back(p);
+            }
         // parts[i] belongs to frames[i] (the first frame is in neither).
         for (size_t i = 0; i < frames.size() && i < parts.size(); ++i) {
             if (frames[i] <= 2 * cpu.median) continue;
