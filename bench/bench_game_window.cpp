@@ -7,11 +7,12 @@
 // CPU time of the thread, not wall time, so that other work on the machine does not count.
 // Reports the median, p99 and worst frame, how many frames cost more than twice the median
 // (those of a level change, mostly), the wall-time median and p99 beside them, and the
-// process's peak resident memory. The ratio is p99 over the median, goal <= 1.25. Then a
-// breakdown of the frames over twice the median: what their parts cost on average (the
-// step's own parts beside the draw list, drawing and presenting) and the worst of them,
-// and the frames of each level change: the one in which the level appears (its set-up
-// logged "OnLoadLevelComplete") and the three after it.
+// process's peak resident memory. The ratio is p99 over the median, goal <= 1.25. Then the
+// frames of each level change (the one in which the level appears, its set-up logged
+// "OnLoadLevelComplete", and the three after it) and the worst frames over twice the median.
+// With SK_BENCH_WINDOW_BREAKDOWN=1 each of those is taken apart (the step's own parts beside
+// the draw list, drawing and presenting), with their mean; the clock reads this takes add
+// about a tenth of a millisecond to every frame, so the ratio of such a run is not the figure.
 // Needs a display: xvfb-run -a -s "-screen 0 540x960x24".
 #include <benchmark/benchmark.h>
 
@@ -50,6 +51,11 @@ int Levels() {
 
 double g_median = 0, g_p99 = 0;
 
+bool Breakdown() {
+    const char* s = std::getenv("SK_BENCH_WINDOW_BREAKDOWN");
+    return s && *s && *s != '0';
+}
+
 // One frame's parts: the window's four and the step's seven.
 struct Parts {
     size_t index = 0;
@@ -61,7 +67,7 @@ std::vector<Parts> g_long;  // frames over twice the median, of the last run
 std::vector<Parts> g_change;  // the frames of each level change, of the last run
 
 void PrintBreakdown() {
-    if (g_long.empty()) return;
+    const bool parts = Breakdown();
     Parts sum;
     for (const Parts& p : g_long) {
         sum.total += p.total;
@@ -77,7 +83,11 @@ void PrintBreakdown() {
         sum.step.lateUpdates += p.step.lateUpdates;
         sum.step.flush += p.step.flush;
     }
-    const auto line = [](const char* what, const Parts& p, double n) {
+    const auto line = [parts](const char* what, const Parts& p, double n) {
+        if (!parts) {
+            std::printf("%s %6.2f ms\n", what, p.total / n);
+            return;
+        }
         std::printf("%s %6.2f ms: step %.2f (input %.2f, services %.2f, updates %.2f, routines %.2f, tweens %.2f, "
                     "late %.2f, flush %.2f), draw list %.2f, render %.2f, present %.2f\n",
                     what, p.total / n, p.window.step / n, p.step.input / n, p.step.hooks / n, p.step.updates / n,
@@ -90,8 +100,10 @@ void PrintBreakdown() {
         std::snprintf(what, sizeof what, "  #%-6zu", p.index);
         line(what, p, 1);
     }
-    std::printf("frames over twice the median: %zu; on average\n", g_long.size());
-    line("  mean ", sum, static_cast<double>(g_long.size()));
+    if (g_long.empty()) return;
+    std::printf("frames over twice the median: %zu; the worst of them%s\n", g_long.size(),
+                parts ? ", after their mean" : "");
+    if (parts) line("  mean ", sum, static_cast<double>(g_long.size()));
     std::vector<Parts> worst = g_long;
     std::sort(worst.begin(), worst.end(), [](const Parts& a, const Parts& b) { return a.total > b.total; });
     worst.resize(std::min<size_t>(worst.size(), 12));
@@ -153,16 +165,18 @@ void BM_WindowFramesThroughAutoplayedLevels(benchmark::State& state) {
         double cpuStart = ThreadCpuMs();
         bool first = true;
         sk::app::RunHooks hooks;
-        hooks.booted = [&](sk::Engine& e) {
-            engine = &e;
-            e.measureStep = true;
-        };
-        hooks.frameParts = [&](const sk::app::RunHooks::FrameParts& f) {
-            Parts p;
-            p.window = f;
-            if (engine) p.step = engine->lastStepCost();
-            parts.push_back(p);
-        };
+        if (Breakdown()) {
+            hooks.booted = [&](sk::Engine& e) {
+                engine = &e;
+                e.measureStep = true;
+            };
+            hooks.frameParts = [&](const sk::app::RunHooks::FrameParts& f) {
+                Parts p;
+                p.window = f;
+                if (engine) p.step = engine->lastStepCost();
+                parts.push_back(p);
+            };
+        }
         hooks.presented = [&] {
             if (first) parts.clear();
             if (!first) {
@@ -206,16 +220,16 @@ void BM_WindowFramesThroughAutoplayedLevels(benchmark::State& state) {
         g_long.clear();
         g_change.clear();
         for (size_t at : appeared)
-            for (size_t i = at; i < at + 4 && i < frames.size() && i < parts.size(); ++i) {
-                Parts p = parts[i];
+            for (size_t i = at; i < at + 4 && i < frames.size(); ++i) {
+                Parts p = i < parts.size() ? parts[i] : Parts{};
                 p.index = i;
                 p.total = frames[i];
                 g_change.push_back(p);
             }
         // parts[i] belongs to frames[i] (the first frame is in neither).
-        for (size_t i = 0; i < frames.size() && i < parts.size(); ++i) {
+        for (size_t i = 0; i < frames.size(); ++i) {
             if (frames[i] <= 2 * cpu.median) continue;
-            Parts p = parts[i];
+            Parts p = i < parts.size() ? parts[i] : Parts{};
             p.index = i;
             p.total = frames[i];
             g_long.push_back(p);
