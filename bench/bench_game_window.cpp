@@ -11,8 +11,8 @@
 // frames of each level change (the one in which the level appears, its set-up logged
 // "OnLoadLevelComplete", and the three after it) and the worst frames over twice the median.
 // With SK_BENCH_WINDOW_BREAKDOWN=1 each of those is taken apart (the step's own parts beside
-// the draw list, drawing and presenting), with their mean; the clock reads this takes add
-// about a tenth of a millisecond to every frame, so the ratio of such a run is not the figure.
+// the draw list, drawing and presenting), with their mean; the clock reads this takes make
+// every frame dearer (the median rose by 0.15 ms), so the ratio of such a run is not the figure.
 // Needs a display: xvfb-run -a -s "-screen 0 540x960x24".
 #include <benchmark/benchmark.h>
 
