@@ -490,7 +490,11 @@ bool SqlitePrefs::DeleteAll() { return impl_->Write({true, {}, std::nullopt}); }
 
 bool SqlitePrefs::Transaction(std::function<void()> writes) { return impl_->Transaction(writes); }
 
-std::vector<PrefEntry> SqlitePrefs::AllEntries() {
+std::vector<PrefEntry> SqlitePrefs::AllEntries() { return Entries(false); }
+
+std::vector<PrefEntry> SqlitePrefs::ReadableEntries() { return Entries(true); }
+
+std::vector<PrefEntry> SqlitePrefs::Entries(bool readableOnly) {
     std::map<std::string, PrefEntry, std::less<>> merged;
     sqlite3_stmt* s = impl_->all.s;
     if (s && !impl_->pendingClearAll) {
@@ -501,12 +505,15 @@ std::vector<PrefEntry> SqlitePrefs::AllEntries() {
             const void* k = sqlite3_column_blob(s, 0);
             e.key.assign(k ? static_cast<const char*>(k) : "", static_cast<size_t>(sqlite3_column_bytes(s, 0)));
             e.type = static_cast<PrefType>(sqlite3_column_int(s, 1));
+            bool readable = true;
             switch (e.type) {
                 case PrefType::Int:
-                    e.intValue = IsNumber(s, 2, e.key) ? ClampStoredInt(e.key, sqlite3_column_int64(s, 2)) : 0;
+                    readable = IsNumber(s, 2, e.key);
+                    e.intValue = readable ? ClampStoredInt(e.key, sqlite3_column_int64(s, 2)) : 0;
                     break;
                 case PrefType::Float:
-                    e.floatValue = IsNumber(s, 3, e.key) ? static_cast<float>(sqlite3_column_double(s, 3)) : 0.0f;
+                    readable = IsNumber(s, 3, e.key);
+                    e.floatValue = readable ? static_cast<float>(sqlite3_column_double(s, 3)) : 0.0f;
                     break;
                 case PrefType::String: {
                     const void* v = sqlite3_column_blob(s, 4);
@@ -515,6 +522,7 @@ std::vector<PrefEntry> SqlitePrefs::AllEntries() {
                     break;
                 }
             }
+            if (!readable && readableOnly) continue;
             std::string key = e.key;
             merged.emplace(std::move(key), std::move(e));
         }

@@ -52,6 +52,9 @@ public:
     bool DeleteKey(std::string_view key) override;
     bool DeleteAll() override;
     [[nodiscard]] std::vector<PrefEntry> AllEntries() override;
+    // Every entry as a get would read it: a number that is stored as text (or as nothing) is
+    // left out, so that a get of it gives the caller's default (with its error line).
+    [[nodiscard]] std::vector<PrefEntry> ReadableEntries();
     // One SQLite transaction (BEGIN IMMEDIATE ... COMMIT).
     bool Transaction(std::function<void()> writes) override;
 
@@ -72,6 +75,7 @@ public:
     void RouteWriteLog(LogSink sink);
 
 private:
+    [[nodiscard]] std::vector<PrefEntry> Entries(bool readableOnly);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -6,7 +6,7 @@
 namespace sk {
 
 WriteBehindPrefs::WriteBehindPrefs(std::unique_ptr<SqlitePrefs> store) : store_(std::move(store)) {
-    for (PrefEntry& e : store_->AllEntries()) {
+    for (PrefEntry& e : store_->ReadableEntries()) {
         std::string key = e.key;
         values_.emplace(std::move(key), std::move(e));
     }

@@ -334,6 +334,10 @@ TEST_F(PrefsFailures, StoredNumbersOutsideTheIntRangeOrAsTextAreClampedOrDefault
         EXPECT_EQ(prefs.GetInt(c.key, 7), c.value);
         EXPECT_EQ(errors_.size(), 1u) << "one line per key, not one per read";
     }
+    // The game's store reads the same from memory: clamped, and the text as the default.
+    WriteBehindPrefs behind(std::make_unique<SqlitePrefs>(path_));
+    for (const auto& c : cases) EXPECT_EQ(behind.GetInt(c.key, 7), c.value) << c.key;
+    EXPECT_EQ(behind.GetInt("seed"), 1);
 }
 
 // An integrity failure is logged with what SQLite found, and Inspect mode never moves it.
