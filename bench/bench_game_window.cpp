@@ -7,7 +7,12 @@
 // CPU time of the thread, not wall time, so that other work on the machine does not count.
 // Reports the median, p99 and worst frame, how many frames cost more than twice the median
 // (those of a level change, mostly), the wall-time median and p99 beside them, and the
-// process's peak resident memory. The ratio is p99 over the median, goal <= 1.25.
+// process's peak resident memory. The ratio is p99 over the median, goal <= 1.25. Then the
+// frames of each level change (the one in which the level appears, its set-up logged
+// "OnLoadLevelComplete", and the three after it) and the worst frames over twice the median.
+// With SK_BENCH_WINDOW_BREAKDOWN=1 each of those is taken apart (the step's own parts beside
+// the draw list, drawing and presenting), with their mean; the clock reads this takes make
+// every frame dearer (the median rose by 0.15 ms), so the ratio of such a run is not the figure.
 // Needs a display: xvfb-run -a -s "-screen 0 540x960x24".
 #include <benchmark/benchmark.h>
 
@@ -29,6 +34,7 @@
 #include "app/options.h"
 #include "app/run.h"
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/services/prefs.h"
 
 namespace {
@@ -44,6 +50,69 @@ int Levels() {
 }
 
 double g_median = 0, g_p99 = 0;
+
+bool Breakdown() {
+    const char* s = std::getenv("SK_BENCH_WINDOW_BREAKDOWN");
+    return s && *s && *s != '0';
+}
+
+// One frame's parts: the window's four and the step's seven.
+struct Parts {
+    size_t index = 0;
+    double total = 0;
+    sk::app::RunHooks::FrameParts window;
+    sk::Engine::StepCost step;
+};
+std::vector<Parts> g_long;  // frames over twice the median, of the last run
+std::vector<Parts> g_change;  // the frames of each level change, of the last run
+
+void PrintBreakdown() {
+    const bool parts = Breakdown();
+    Parts sum;
+    for (const Parts& p : g_long) {
+        sum.total += p.total;
+        sum.window.step += p.window.step;
+        sum.window.drawList += p.window.drawList;
+        sum.window.render += p.window.render;
+        sum.window.present += p.window.present;
+        sum.step.input += p.step.input;
+        sum.step.hooks += p.step.hooks;
+        sum.step.updates += p.step.updates;
+        sum.step.routines += p.step.routines;
+        sum.step.tweens += p.step.tweens;
+        sum.step.lateUpdates += p.step.lateUpdates;
+        sum.step.flush += p.step.flush;
+    }
+    const auto line = [parts](const char* what, const Parts& p, double n) {
+        if (!parts) {
+            std::printf("%s %6.2f ms\n", what, p.total / n);
+            return;
+        }
+        std::printf("%s %6.2f ms: step %.2f (input %.2f, services %.2f, updates %.2f, routines %.2f, tweens %.2f, "
+                    "late %.2f, flush %.2f), draw list %.2f, render %.2f, present %.2f\n",
+                    what, p.total / n, p.window.step / n, p.step.input / n, p.step.hooks / n, p.step.updates / n,
+                    p.step.routines / n, p.step.tweens / n, p.step.lateUpdates / n, p.step.flush / n,
+                    p.window.drawList / n, p.window.render / n, p.window.present / n);
+    };
+    if (!g_change.empty()) std::printf("level changes (the frame the level appears in, then three more):\n");
+    for (const Parts& p : g_change) {
+        char what[32];
+        std::snprintf(what, sizeof what, "  #%-6zu", p.index);
+        line(what, p, 1);
+    }
+    if (g_long.empty()) return;
+    std::printf("frames over twice the median: %zu; the worst of them%s\n", g_long.size(),
+                parts ? ", after their mean" : "");
+    if (parts) line("  mean ", sum, static_cast<double>(g_long.size()));
+    std::vector<Parts> worst = g_long;
+    std::sort(worst.begin(), worst.end(), [](const Parts& a, const Parts& b) { return a.total > b.total; });
+    worst.resize(std::min<size_t>(worst.size(), 12));
+    for (const Parts& p : worst) {
+        char what[32];
+        std::snprintf(what, sizeof what, "  #%-6zu", p.index);
+        line(what, p, 1);
+    }
+}
 
 double ThreadCpuMs() {
     timespec t{};
@@ -83,11 +152,33 @@ void BM_WindowFramesThroughAutoplayedLevels(benchmark::State& state) {
         o.missRate = 0;
         o.seconds = 1200;
         std::vector<double> frames, wall;
+        std::vector<Parts> parts;
+        sk::Engine* engine = nullptr;
+        // The frames in which a level appeared (the line is logged during the frame, before
+        // it is counted).
+        std::vector<size_t> appeared;
+        const sk::LogSink previous = sk::SetLogSink([&](sk::LogLevel level, std::string_view line) {
+            if (line.find("OnLoadLevelComplete") != std::string_view::npos) appeared.push_back(frames.size());
+            sk::WriteToConsole(level, line);
+        });
         Clock::time_point start = Clock::now(), next = start, last = start;
         double cpuStart = ThreadCpuMs();
         bool first = true;
         sk::app::RunHooks hooks;
+        if (Breakdown()) {
+            hooks.booted = [&](sk::Engine& e) {
+                engine = &e;
+                e.measureStep = true;
+            };
+            hooks.frameParts = [&](const sk::app::RunHooks::FrameParts& f) {
+                Parts p;
+                p.window = f;
+                if (engine) p.step = engine->lastStepCost();
+                parts.push_back(p);
+            };
+        }
         hooks.presented = [&] {
+            if (first) parts.clear();
             if (!first) {
                 frames.push_back(ThreadCpuMs() - cpuStart);
                 wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
@@ -107,6 +198,7 @@ void BM_WindowFramesThroughAutoplayedLevels(benchmark::State& state) {
             return dt;
         };
         const int rc = sk::app::Run(o, hooks);
+        (void)sk::SetLogSink(previous);
         if (rc != 0 || frames.size() < 60) {
             state.SkipWithError("the autoplayed levels did not finish");
             break;
@@ -125,6 +217,23 @@ void BM_WindowFramesThroughAutoplayedLevels(benchmark::State& state) {
         state.counters["peak_rss_mb"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
         g_median = cpu.median;
         g_p99 = cpu.p99;
+        g_long.clear();
+        g_change.clear();
+        for (size_t at : appeared)
+            for (size_t i = at; i < at + 4 && i < frames.size(); ++i) {
+                Parts p = i < parts.size() ? parts[i] : Parts{};
+                p.index = i;
+                p.total = frames[i];
+                g_change.push_back(p);
+            }
+        // parts[i] belongs to frames[i] (the first frame is in neither).
+        for (size_t i = 0; i < frames.size(); ++i) {
+            if (frames[i] <= 2 * cpu.median) continue;
+            Parts p = i < parts.size() ? parts[i] : Parts{};
+            p.index = i;
+            p.total = frames[i];
+            g_long.push_back(p);
+        }
     }
     std::error_code ec;
     fs::remove_all(data, ec);
@@ -136,6 +245,7 @@ BENCHMARK(BM_WindowFramesThroughAutoplayedLevels)->Iterations(1)->Unit(benchmark
 
 int main(int argc, char** argv) {
     sk::bench::RunQuietly(argc, argv);
+    PrintBreakdown();
     if (g_median > 0)
         std::printf("ratio: window frame p99 / window frame median = %.2f (goal <= 1.25)\n", g_p99 / g_median);
     return 0;

@@ -21,6 +21,7 @@
 #include "platform/services/memory_prefs.h"
 #include "platform/sqlite/sqlite_outbox.h"
 #include "platform/sqlite/sqlite_prefs.h"
+#include "platform/sqlite/write_behind_prefs.h"
 
 namespace sk::app {
 
@@ -68,8 +69,10 @@ bool AppServices::OpenData(const Options& o, std::string& error) {
     }
     // A second game on the same data would interleave its progress with this one's.
     if (!lock.Acquire(dataDir, error)) return false;
-    auto store = std::make_unique<SqlitePrefs>(file);
-    sqlitePrefs = store.get();
+    // Reads come from memory and writes go to the disk on a thread of their own: no frame
+    // waits for a sync.
+    auto store = std::make_unique<WriteBehindPrefs>(std::make_unique<SqlitePrefs>(file));
+    writeBehind = store.get();
     prefs = std::move(store);
     return true;
 }

@@ -11,7 +11,7 @@
 
 namespace sk {
 class IPrefs;
-class SqlitePrefs;
+class WriteBehindPrefs;
 class CurlHttp;
 class AssetStore;
 class AssetLoader;
@@ -34,7 +34,7 @@ struct AppServices {
     std::filesystem::path dataDir;
     std::filesystem::path contentRoot;
     std::unique_ptr<IPrefs> prefs;
-    SqlitePrefs* sqlitePrefs = nullptr;  // the same store, for its save problems
+    WriteBehindPrefs* writeBehind = nullptr;  // the same store, for its frame ends and save problems
     InstanceLock lock;
     std::unique_ptr<CurlHttp> http;
     std::unique_ptr<AssetStore> store;

@@ -1,5 +1,7 @@
 #include "app/run.h"
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -24,6 +26,7 @@
 #include "platform/services/device.h"
 #include "platform/services/outbox.h"
 #include "platform/services/prefs.h"
+#include "platform/sqlite/write_behind_prefs.h"
 #include "platform/scene/text_metrics.h"
 #include "platform/scene/texture.h"
 #include "platform/sdl/audio.h"
@@ -77,6 +80,12 @@ void Boot(Engine& engine, AppServices& svc) {
     }
 }
 
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 void HookServices(Engine& engine, AppServices& svc) {
     // The one fixed point of the frame where completions reach the game.
     engine.AddFrameHook([&svc, &engine](float dt) {
@@ -92,13 +101,15 @@ void HookServices(Engine& engine, AppServices& svc) {
             if (svc.audio) svc.audio->SetPaused(covered);
         }
     });
-    // Values the store could not write wait in memory; every few seconds they are tried
-    // again (space may have come back), and the player hears of a problem once.
-    if (SqlitePrefs* prefs = svc.sqlitePrefs) {
+    // What a frame wrote goes to the disk when the frame ends. Values the store could not
+    // write wait in memory; every few seconds they are tried again (space may have come back),
+    // and the player hears of a problem once.
+    if (WriteBehindPrefs* prefs = svc.writeBehind) {
+        engine.AddFrameEndHook([prefs] { prefs->EndFrame(); });
         engine.AddFrameHook([prefs, &engine, sinceRetry = 0.0f](float dt) mutable {
             if ((sinceRetry += dt) >= 2.0f) {
                 sinceRetry = 0;
-                (void)prefs->RetryPending();
+                prefs->RetryPending();
             }
             if (SaveProblem p = prefs->TakeNotice(); p != SaveProblem::None) ShowSaveNotice(engine, p);
         });
@@ -212,12 +223,26 @@ int RunWindow(const Options& o, AppServices& svc, sdl::Window& win, sim::WindowA
         engine.SetScreenSize(win.viewSize());
         if (svc.device) svc.device->SetScreenSize(static_cast<int>(win.viewSize().x), static_cast<int>(win.viewSize().y));
         watch.BeforeFrame();
+        RunHooks::FrameParts parts;
+        const bool measure = static_cast<bool>(hooks.frameParts);
+        double mark = measure ? ThreadCpuMs() : 0;
+        const auto part = [&](double& into) {
+            if (!measure) return;
+            const double now = ThreadCpuMs();
+            into = now - mark;
+            mark = now;
+        };
         engine.Step(dt, input);
+        part(parts.step);
         broken = watch.AfterFrame(frame, dt);
         engine.BuildDrawList(list);
+        part(parts.drawList);
         win.Render(list);
+        part(parts.render);
         if (!o.screenshot.empty() && frame + 1 == maxFrames && !win.Screenshot(o.screenshot)) return 1;
         win.Present();
+        part(parts.present);
+        if (measure) hooks.frameParts(parts);
         if (hooks.presented && hooks.presented()) break;
         dt = hooks.nextFrameTime ? hooks.nextFrameTime() : win.WaitNextFrame(engine.time.targetFrameRate);
     }

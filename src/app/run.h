@@ -18,6 +18,12 @@ struct RunHooks {
     std::function<bool()> presented;
     // Once the game has been booted, before the first frame (headless and window runs).
     std::function<void(Engine&)> booted;
+    // Window runs: after each presented frame (before `presented`), what its parts cost the
+    // main thread's CPU in milliseconds: the game's step, the draw list, drawing, presenting.
+    struct FrameParts {
+        double step = 0, drawList = 0, render = 0, present = 0;
+    };
+    std::function<void(const FrameParts&)> frameParts;
 };
 
 // Exit status of a run ended by an exception escaping a routine.

@@ -1,5 +1,7 @@
 #include "platform/engine/engine.h"
 
+#include <time.h>
+
 #include <cmath>
 
 #include "platform/scene/graphics.h"
@@ -84,7 +86,32 @@ void Engine::Broadcast(bool focus) {
     for (Scene* s : scenes.scenes()) BroadcastFocus(s->root(), focus);
 }
 
+namespace {
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Adds the CPU time since the last mark to `into` when measuring.
+class PartClock {
+public:
+    explicit PartClock(bool on) : on_(on), last_(on ? ThreadCpuMs() : 0) {}
+    void Mark(double& into) {
+        if (!on_) return;
+        const double now = ThreadCpuMs();
+        into = now - last_;
+        last_ = now;
+    }
+
+private:
+    bool on_;
+    double last_;
+};
+}  // namespace
+
 void Engine::Step(float dt, const InputFrame& input) {
+    PartClock clock(measureStep);
     if (dt < 0) dt = 0;
     const float gameDt = suspended_ ? 0.0f : dt;
     time.unscaledDeltaTime = gameDt;
@@ -103,11 +130,17 @@ void Engine::Step(float dt, const InputFrame& input) {
         Broadcast(true);
     }
     events.Process(input, scenes);
+    clock.Mark(stepCost_.input);
     for (auto& h : hooks_) h(dt);
+    clock.Mark(stepCost_.hooks);
     RunUpdates(false, time.deltaTime);
+    clock.Mark(stepCost_.updates);
     routines.Tick(time.deltaTime, gameDt);
+    clock.Mark(stepCost_.routines);
     tweens.Tick(time.deltaTime, gameDt);
+    clock.Mark(stepCost_.tweens);
     RunUpdates(true, time.deltaTime);
+    clock.Mark(stepCost_.lateUpdates);
     // Routines and tweens bound to objects about to be freed end while those still exist
     // (only needed in frames in which something was marked).
     if (doomSeen_ != detail::g_doomVersion) {
@@ -116,6 +149,8 @@ void Engine::Step(float dt, const InputFrame& input) {
         tweens.KillDoomed();
     }
     scenes.Flush();
+    for (auto& h : endHooks_) h();
+    clock.Mark(stepCost_.flush);
 }
 
 static Rect ScreenBounds(const Affine& w, Rect r) {

@@ -54,12 +54,23 @@ public:
 
     // Runs one frame of dt real seconds (already clamped by the front end).
     void Step(float dt, const InputFrame& input);
+
+    // What the last Step cost the thread's CPU, part by part, in milliseconds; measured only
+    // while measureStep is set (a benchmark's breakdown of its long frames).
+    struct StepCost {
+        double input = 0, hooks = 0, updates = 0, routines = 0, tweens = 0, lateUpdates = 0, flush = 0;
+    };
+    bool measureStep = false;
+    [[nodiscard]] const StepCost& lastStepCost() const { return stepCost_; }
     // Walks every scene's canvases in drawing order.
     void BuildDrawList(DrawList& out);
 
     // Called at the fixed point of each frame where services hand over completions
     // (after input, before updates).
     void AddFrameHook(std::function<void(float dt)> hook) { hooks_.push_back(std::move(hook)); }
+    // Called last in each frame, once everything the frame does is done (the preference
+    // store hands the frame's writes to the disk here).
+    void AddFrameEndHook(std::function<void()> hook) { endHooks_.push_back(std::move(hook)); }
     // Debug overlay pass, drawn after the scenes (e.g. the debug label).
     void AddOverlayPass(std::function<void(DrawBuilder&)> pass) { overlays_.push_back(std::move(pass)); }
 
@@ -81,6 +92,8 @@ private:
     Vec2 screen_{kReferenceWidth, kReferenceHeight};
     float bottomInset_ = 0;
     std::vector<std::function<void(float)>> hooks_;
+    std::vector<std::function<void()>> endHooks_;
+    StepCost stepCost_;
     std::vector<std::function<void(DrawBuilder&)>> overlays_;
     std::vector<Ref<Component>> scratch_;  // components with frame work, in tree order
     uint64_t scratchVersion_ = 0;

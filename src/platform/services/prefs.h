@@ -24,7 +24,8 @@ struct PrefEntry {
 // A get of an absent key, or of a key stored with another type, returns the caller's
 // default and writes nothing. A set returns once the value is durable (it survives a
 // crash of the process from then on); it returns false, after logging an error line,
-// when the store could not write it.
+// when the store could not write it. The game's store (WriteBehindPrefs) instead makes
+// every value durable by the end of the frame after the one that set it.
 class IPrefs {
 public:
     virtual ~IPrefs() = default;

@@ -76,8 +76,15 @@ struct SqlitePrefs::Impl {
     int txDepth = 0;
     bool txFailed = false;
     std::vector<PendingOp> txWrites;
+    LogSink log;  // where the lines of writes go; empty: the console log
 
     ~Impl() { Close(); }
+
+    void Say(LogLevel level, const std::string& line) const {
+        if (log) log(level, line);
+        else if (level == LogLevel::Error) LogError(line);
+        else LogInfo(line);
+    }
 
     void Close() {
         for (Stmt* st : {&get, &setInt, &setFloat, &setString, &del, &delAll, &all}) {
@@ -261,7 +268,7 @@ struct SqlitePrefs::Impl {
     void NoteFailure(int rc, const std::string& what) {
         if (problem != SaveProblem::None) return;
         problem = (rc & 0xff) == SQLITE_READONLY ? SaveProblem::ReadOnly : SaveProblem::Failing;
-        LogError("Preferences: cannot save to " + path.string() + " (" + what +
+        Say(LogLevel::Error, "Preferences: cannot save to " + path.string() + " (" + what +
                  "); values are kept in memory and written when the store can take them");
     }
 
@@ -326,7 +333,7 @@ struct SqlitePrefs::Impl {
         bool ok = !pendingClearAll || Apply(PendingOp{true, {}, {}});
         for (const auto& [key, value] : pending) ok = ok && Apply(PendingOp{false, key, value});
         if (ok && Exec("COMMIT")) {
-            LogInfo("Preferences: saving works again; the values kept in memory are stored");
+            Say(LogLevel::Info, "Preferences: saving works again; the values kept in memory are stored");
             pending.clear();
             pendingClearAll = false;
             problem = SaveProblem::None;
@@ -418,6 +425,8 @@ SaveProblem SqlitePrefs::TakeNotice() {
 
 bool SqlitePrefs::RetryPending() { return impl_->RetryPending(); }
 
+void SqlitePrefs::RouteWriteLog(LogSink sink) { impl_->log = std::move(sink); }
+
 namespace {
 // A column read as a number must hold one: text there (a store edited by hand) is logged.
 bool IsNumber(sqlite3_stmt* s, int col, std::string_view key) {
@@ -481,7 +490,11 @@ bool SqlitePrefs::DeleteAll() { return impl_->Write({true, {}, std::nullopt}); }
 
 bool SqlitePrefs::Transaction(std::function<void()> writes) { return impl_->Transaction(writes); }
 
-std::vector<PrefEntry> SqlitePrefs::AllEntries() {
+std::vector<PrefEntry> SqlitePrefs::AllEntries() { return Entries(false); }
+
+std::vector<PrefEntry> SqlitePrefs::ReadableEntries() { return Entries(true); }
+
+std::vector<PrefEntry> SqlitePrefs::Entries(bool readableOnly) {
     std::map<std::string, PrefEntry, std::less<>> merged;
     sqlite3_stmt* s = impl_->all.s;
     if (s && !impl_->pendingClearAll) {
@@ -492,12 +505,15 @@ std::vector<PrefEntry> SqlitePrefs::AllEntries() {
             const void* k = sqlite3_column_blob(s, 0);
             e.key.assign(k ? static_cast<const char*>(k) : "", static_cast<size_t>(sqlite3_column_bytes(s, 0)));
             e.type = static_cast<PrefType>(sqlite3_column_int(s, 1));
+            bool readable = true;
             switch (e.type) {
                 case PrefType::Int:
-                    e.intValue = IsNumber(s, 2, e.key) ? ClampStoredInt(e.key, sqlite3_column_int64(s, 2)) : 0;
+                    readable = IsNumber(s, 2, e.key);
+                    e.intValue = readable ? ClampStoredInt(e.key, sqlite3_column_int64(s, 2)) : 0;
                     break;
                 case PrefType::Float:
-                    e.floatValue = IsNumber(s, 3, e.key) ? static_cast<float>(sqlite3_column_double(s, 3)) : 0.0f;
+                    readable = IsNumber(s, 3, e.key);
+                    e.floatValue = readable ? static_cast<float>(sqlite3_column_double(s, 3)) : 0.0f;
                     break;
                 case PrefType::String: {
                     const void* v = sqlite3_column_blob(s, 4);
@@ -506,6 +522,7 @@ std::vector<PrefEntry> SqlitePrefs::AllEntries() {
                     break;
                 }
             }
+            if (!readable && readableOnly) continue;
             std::string key = e.key;
             merged.emplace(std::move(key), std::move(e));
         }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/core/log.h"
 #include "platform/services/prefs.h"
 
 namespace sk {
@@ -51,6 +52,9 @@ public:
     bool DeleteKey(std::string_view key) override;
     bool DeleteAll() override;
     [[nodiscard]] std::vector<PrefEntry> AllEntries() override;
+    // Every entry as a get would read it: a number that is stored as text (or as nothing) is
+    // left out, so that a get of it gives the caller's default (with its error line).
+    [[nodiscard]] std::vector<PrefEntry> ReadableEntries();
     // One SQLite transaction (BEGIN IMMEDIATE ... COMMIT).
     bool Transaction(std::function<void()> writes) override;
 
@@ -66,8 +70,12 @@ public:
     [[nodiscard]] SaveProblem TakeNotice();
     // Writes what is waiting in memory; true when nothing is left waiting.
     bool RetryPending();
+    // Sends the lines that writes log (a failure to save, saving working again) to `sink`
+    // instead of the console: a store written from another thread hands them to the main one.
+    void RouteWriteLog(LogSink sink);
 
 private:
+    [[nodiscard]] std::vector<PrefEntry> Entries(bool readableOnly);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -11,11 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/log.h"
 #include "platform/sqlite/sqlite_prefs.h"
+#include "platform/sqlite/write_behind_prefs.h"
 #include "temp_dir.h"
 
 namespace sk {
@@ -163,6 +166,25 @@ TEST_F(PrefsFailures, AReadOnlyStoreIsKeptAndReadAndItsWritesWaitInMemory) {
         return bad;
     });
     EXPECT_EQ(failed, 0);
+    // The game's store over the same file: told once, values kept for the run, file unchanged.
+    const int failedBehind = InUnprivilegedChild([&] {
+        int bad = 0;
+        int errors = 0;
+        SetLogSink([&](LogLevel level, std::string_view) { errors += level == LogLevel::Error; });
+        {
+            WriteBehindPrefs prefs(std::make_unique<SqlitePrefs>(path_));
+            bad += prefs.GetInt("coin") != 170;
+            bad += prefs.TakeNotice() != SaveProblem::ReadOnly;
+            (void)prefs.SetInt("coin", 190);
+            prefs.EndFrame();
+            prefs.EndFrame();
+            bad += prefs.GetInt("coin") != 190;
+            bad += prefs.TakeNotice() != SaveProblem::None;  // told once
+        }
+        bad += errors != 1;
+        return bad;
+    });
+    EXPECT_EQ(failedBehind, 0);
     EXPECT_TRUE(std::filesystem::exists(path_));
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
     SqlitePrefs after(path_);
@@ -198,6 +220,59 @@ TEST_F(PrefsFailures, AFullDiskKeepsWhatWasStoredTellsOnceAndWritesWhenSpaceRetu
     SqlitePrefs reopened(path_, PrefsOpenMode::Inspect);
     EXPECT_EQ(reopened.GetInt("coin"), 220);
     EXPECT_EQ(reopened.GetInt("theme_0_unlockec_level"), 4);
+}
+
+// The game's store meets the full disk on its writer thread. The main thread hears of it
+// once (the notice and one error line, logged there, not on the writer), reads on with the
+// values it set, and what was stored before stays; when space returns a retry stores it all.
+TEST_F(PrefsFailures, AFullDiskOnTheWriterThreadIsToldOnceOnTheMainThreadAndRetried) {
+    FullDiskVfs vfs;
+    std::vector<std::thread::id> errorThreads;
+    (void)SetLogSink([&](LogLevel level, std::string_view line) {
+        if (level != LogLevel::Error) return;
+        errors_.emplace_back(line);
+        errorThreads.push_back(std::this_thread::get_id());
+    });
+    WriteBehindPrefs prefs(std::make_unique<SqlitePrefs>(path_));
+    (void)prefs.SetInt("coin", 170);
+    (void)prefs.SetInt("theme_0_unlockec_level", 3);
+    prefs.Flush();
+    vfs.full = true;
+    for (int i = 0; i < 50; ++i) {
+        (void)prefs.SetInt("coin", 171 + i);
+        prefs.EndFrame();
+    }
+    (void)prefs.Transaction([&] {
+        (void)prefs.SetInt("theme_0_unlockec_level", 4);
+        (void)prefs.DeleteKey("gone");
+    });
+    prefs.Flush();
+    EXPECT_EQ(prefs.GetInt("coin"), 220);
+    EXPECT_EQ(prefs.GetInt("theme_0_unlockec_level"), 4);
+    EXPECT_EQ(prefs.TakeNotice(), SaveProblem::Failing);
+    EXPECT_EQ(prefs.TakeNotice(), SaveProblem::None);
+    ASSERT_EQ(errors_.size(), 1u) << "one line, not one per frame";
+    EXPECT_EQ(errorThreads[0], std::this_thread::get_id());
+    prefs.RetryPending();  // still full: nothing changes, nothing more is said
+    prefs.Flush();
+    EXPECT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(prefs.TakeNotice(), SaveProblem::None);
+    EXPECT_EQ(SqlitePrefs(path_, PrefsOpenMode::Inspect).GetInt("coin"), 170) << "what was stored before stays";
+    vfs.full = false;
+    prefs.RetryPending();  // no new write: the retry alone stores what waited
+    prefs.Flush();
+    SqlitePrefs reopened(path_, PrefsOpenMode::Inspect);
+    EXPECT_EQ(reopened.GetInt("coin"), 220);
+    EXPECT_EQ(reopened.GetInt("theme_0_unlockec_level"), 4);
+    // Saving works again, and a second full disk is told again.
+    (void)prefs.SetInt("coin", 300);
+    prefs.Flush();
+    EXPECT_EQ(SqlitePrefs(path_, PrefsOpenMode::Inspect).GetInt("coin"), 300);
+    vfs.full = true;
+    (void)prefs.SetInt("coin", 301);
+    prefs.Flush();
+    EXPECT_EQ(errors_.size(), 2u);
+    vfs.full = false;
 }
 
 // Writes in one transaction, then a kill before it ends: none of them is stored.
@@ -259,6 +334,10 @@ TEST_F(PrefsFailures, StoredNumbersOutsideTheIntRangeOrAsTextAreClampedOrDefault
         EXPECT_EQ(prefs.GetInt(c.key, 7), c.value);
         EXPECT_EQ(errors_.size(), 1u) << "one line per key, not one per read";
     }
+    // The game's store reads the same from memory: clamped, and the text as the default.
+    WriteBehindPrefs behind(std::make_unique<SqlitePrefs>(path_));
+    for (const auto& c : cases) EXPECT_EQ(behind.GetInt(c.key, 7), c.value) << c.key;
+    EXPECT_EQ(behind.GetInt("seed"), 1);
 }
 
 // An integrity failure is logged with what SQLite found, and Inspect mode never moves it.
