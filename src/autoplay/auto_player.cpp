@@ -185,7 +185,21 @@ void AutoPlayer::Decide() {
         HandleLevel(*gm);
         return;
     }
+    if (HandleStranded(*gm)) return;
     HandleHome(*gm);
+}
+
+bool AutoPlayer::Stranded() {
+    GameManager* gm = GameManager::Instance();
+    UIManager* ui = UIManager::Instance();
+    return gm && ui && !gm->isLoading && gm->currentLevel < 0 && !gm->tutorial.get() && Shown(ui->gameMenu.get()) &&
+           !Shown(MainMenu::Instance());
+}
+
+bool AutoPlayer::HandleStranded(GameManager&) {
+    UIManager* ui = UIManager::Instance();
+    if (!Stranded()) return false;
+    return PressButton(ui->gameMenu->node()->Find("Top/Home"), "HUD home (no level loaded)");
 }
 
 bool AutoPlayer::PressButton(sk::Node* node, const std::string& what) {
@@ -242,6 +256,10 @@ bool AutoPlayer::HandleDialogs() {
                 if (n->name != name) continue;
                 if (n->name == "Settings" && n->anchoredPosition.x > 540) break;
                 if (n->name == "Translate" && !(n->Find("NoNetWork") && n->Find("NoNetWork")->activeSelf())) break;
+                if (n->name == "DialogExit" && Stranded()) {
+                    (void)PressFirstOf(n, {"Content/btnExit"}, "leave the empty HUD");
+                    return true;
+                }
                 (void)PressFirstOf(n, {button}, "close");
                 return true;
             }
