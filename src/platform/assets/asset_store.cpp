@@ -274,7 +274,9 @@ struct AssetStore::Core {
             if (!core) return;
             --core->downloads;
             Job& j = *shared;
-            if ((response.status == 0 || response.status >= 500) && haveCopy) {
+            // No reply, a cut one or a failing server: as good as unreachable.
+            const bool unreachable = !response.Ok() && (response.status < 400 || response.status >= 500);
+            if (unreachable && haveCopy) {
                 // Unreachable or failing: the copy from an earlier run serves, and is not asked for again
                 // in this one.
                 LogInfo("Assets: " + j.address + ": content server unreachable (" + response.error +

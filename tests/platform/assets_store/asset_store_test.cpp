@@ -264,6 +264,16 @@ protected:
                     return;
                 }
             }
+            if (cut_) {
+                // Half the file, then the connection drops: a server dying mid-download.
+                const std::string body = it->second;
+                res.set_content_provider(body.size(), "application/octet-stream",
+                                         [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                             if (offset == 0) sink.write(body.data(), body.size() / 2);
+                                             return false;
+                                         });
+                return;
+            }
             res.set_content(it->second, "application/octet-stream");
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
@@ -303,6 +313,7 @@ protected:
     };
     std::atomic<int> hits_{0};
     std::atomic<int> conditional_{0};  // requests with If-None-Match
+    std::atomic<bool> cut_{false};     // replies stop halfway
     std::string lastPath_;
     std::unique_ptr<CurlHttp> httpOwner_ = std::make_unique<CurlHttp>();
     CurlHttp& http_ = *httpOwner_;
@@ -432,6 +443,32 @@ TEST_F(RemoteAssetStoreTest, WithTheServerDownTheCachedCopyServesAndWithoutOneTh
     EXPECT_EQ(r.json->Value()["format"], 1);
     AssetImageResult missing = Image(run, "UI/remote.png", &http_);
     EXPECT_NE(missing.error.find("no connection"), std::string::npos) << missing.error;
+}
+
+TEST_F(RemoteAssetStoreTest, ADownloadCutHalfwayIsNeverCachedAndLeavesTheOldCopyInUse) {
+    const std::string catalogue = "Assets/Resources_moved/ConfigNew_remote.prefab";
+    const std::filesystem::path cached = dir_.Path() / "data" / "cache" / catalogue;
+    Serve(catalogue, R"({"format": 1, "padding": ")" + std::string(200000, 'p') + "\"}");
+    cut_ = true;
+    {
+        AssetStore run(Remote(), &http_);
+        AssetJsonResult r = Json(run, catalogue, &http_);
+        EXPECT_FALSE(r.Ok());
+        EXPECT_FALSE(std::filesystem::exists(cached));
+    }
+    cut_ = false;
+    {
+        AssetStore run(Remote(), &http_);
+        ASSERT_TRUE(Json(run, catalogue, &http_).Ok());
+    }
+    const std::string whole = ReadAll(cached);
+    Serve(catalogue, R"({"format": 2, "padding": ")" + std::string(200000, 'q') + "\"}");
+    cut_ = true;
+    AssetStore run(Remote(), &http_);
+    AssetJsonResult r = Json(run, catalogue, &http_);
+    ASSERT_TRUE(r.Ok()) << r.error;
+    EXPECT_EQ(r.json->Value()["format"], 1);
+    EXPECT_EQ(ReadAll(cached), whole);
 }
 
 TEST_F(RemoteAssetStoreTest, TheBundleComesFirstExceptForWhatTheServerReplaces) {
