@@ -146,8 +146,9 @@ void AutoPlayer::Observe(float dt) {
     if (complete - baseComplete_ > wins_) {
         wins_ = complete - baseComplete_;
         sinceLastWin_ = 0;
+        // The frame number tells whether two runs of a seed kept the same pace of game time.
         sk::LogInfo("autoplay: level won (" + std::to_string(wins_) + " this run, completeCount " +
-                    std::to_string(complete) + ")");
+                    std::to_string(complete) + ", frame " + std::to_string(sk::Engine::Get().time.frameCount) + ")");
     }
     if (Item* t = target_.get(); t && t->isCollected) {
         ++finds_;

@@ -3,6 +3,7 @@
 // that is down, one that comes back, one whose catalogue changes, and a small cache budget.
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "e2e_support.h"
@@ -23,6 +24,15 @@ bool LaterLevel(const std::string& rel) {
 }
 
 int Wins(const std::string& out) { return CountOf(out, "autoplay: level won ("); }
+
+// What the autoplayer saw and did, frame by frame in game time: every tap with its place.
+std::vector<std::string> PlayerLines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with("autoplay: ") && line.find("nothing to do") == std::string::npos) lines.push_back(line);
+    return lines;
+}
 
 struct CacheState {
     uint64_t indexedBytes = 0;
@@ -117,6 +127,8 @@ TEST_F(ContentServerTest, AFreshInstallOnlinePlaysServedLevelsAsItPlaysBundledOn
     // The same seed with everything bundled: the server's downloads did not change the game.
     const RunResult bundled = RunSeekling(dir.path, Run("bundled", Settings("s2", content->port()), 3, false), 300s);
     ASSERT_EQ(bundled.status, 0) << bundled.err;
+    EXPECT_GT(PlayerLines(online.out).size(), 20u);
+    EXPECT_EQ(PlayerLines(online.out), PlayerLines(bundled.out));
     const Json a = DumpPrefs(dir.path / "online"), b = DumpPrefs(dir.path / "bundled");
     for (const char* key : {"coin", "completeCount", "levelUnlocked", "starCount"})
         EXPECT_EQ(a.value(key, Json()), b.value(key, Json())) << key;
