@@ -80,6 +80,8 @@ struct AssetStore::Core {
         bool toCache = false;        // store the downloaded bytes once they are valid
         CachedFile cacheEntry;       // validators and group of that download
         std::string group;           // cache group ("" for the address's own)
+        // Keeps the cached copy (and its group) from eviction until the fetch is delivered.
+        std::shared_ptr<void> hold;
         std::function<void(const AssetBytesResult&)> onBytes;
         std::function<void(const AssetJsonResult&)> onJson;
         std::function<void(const AssetImageResult&)> onImage;
@@ -258,6 +260,8 @@ struct AssetStore::Core {
             return self->Queue(std::move(job));
         }
         std::optional<CachedFile> cached = self->cache->Find(job.address);
+        const std::string& group = cached && !cached->group.empty() ? cached->group : job.group;
+        job.hold = self->cache->Hold(group.empty() ? job.address : group);
         const bool ask = !cached || ((replaced || cached->changing) && !self->checked.count(job.address));
         if (!ask) return self->FromCache(std::move(job));
         if (!self->http) return self->Fail(std::move(job), "no HTTP client for the content server");
