@@ -182,6 +182,24 @@ TEST_F(ContentServerTest, AServerThatDiesMidRunAndComesBack) {
     EXPECT_NE(cached.out.find("using the cached copy"), std::string::npos);  // the catalogue
 }
 
+// Kills at moments spread over a run, each into the next run on the same data: whatever a
+// kill left, the next start uses the cache or rebuilds it, and never serves half a file.
+TEST_F(ContentServerTest, AKilledRunLeavesACacheTheNextStartCanUse) {
+    const std::filesystem::path settingsFile = Settings("s1", content->port(), {{"contentCacheMiB", 2}});
+    for (int ms : {300, 700, 1100, 1600, 2200}) {
+        Seekling game(dir.path, Run("data", settingsFile, 30));
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        game.Kill();
+    }
+    const RunResult r = RunSeekling(dir.path, Run("data", settingsFile, 2), 300s);
+    EXPECT_EQ(r.status, 0) << r.err << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+    EXPECT_EQ(Wins(r.out), 2);
+    EXPECT_EQ(CountOf(r.out, "Load scene failed"), 0);
+    const CacheState cache = ReadCache(dir.path / "data");
+    EXPECT_TRUE(cache.consistent) << cache.problem;
+    EXPECT_LE(cache.indexedBytes, 2u << 20);
+}
+
 TEST_F(ContentServerTest, ACatalogueChangedOnTheServerIsUsedAtTheNextStart) {
     const std::filesystem::path settingsFile = Settings("s1", content->port());
     RunResult first = RunSeekling(dir.path, Run("data", settingsFile, 2), 300s);

@@ -68,6 +68,11 @@ void DownloadCache::Load() {
         }
     }
     const size_t indexed = shared_->entries.size();
+    // Temporaries of an index write that a kill cut short.
+    const std::string tmpPrefix = indexFile_.filename().string() + ".tmp-";
+    if (std::filesystem::is_directory(indexFile_.parent_path(), ec))
+        for (const auto& e : std::filesystem::directory_iterator(indexFile_.parent_path(), ec))
+            if (e.path().filename().string().starts_with(tmpPrefix)) std::filesystem::remove(e.path(), ec);
     // What is on disk must match the index exactly; anything else goes.
     std::set<std::string> seen;
     if (std::filesystem::is_directory(dir_, ec)) {

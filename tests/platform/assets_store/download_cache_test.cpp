@@ -103,6 +103,7 @@ TEST_F(DownloadCacheTest, AtStartOnlyFilesThatMatchTheIndexAreKept) {
     write("cut.jpg", std::string(20, 'x'));             // shorter than indexed
     write("unindexed.prefab", "{}");                    // written, the index not yet
     write("kept.prefab.tmp-123-4", "half");             // a write that never finished
+    std::ofstream(tmp_.Path() / "cache-index.json.tmp-123-5") << "{";  // so was this one
     std::filesystem::remove(Dir() / "gone.png");        // indexed, file removed
     auto c = Open();
     EXPECT_TRUE(c->Find("kept.prefab"));
@@ -111,6 +112,7 @@ TEST_F(DownloadCacheTest, AtStartOnlyFilesThatMatchTheIndexAreKept) {
     EXPECT_FALSE(c->Find("gone.png"));
     EXPECT_FALSE(c->Find("unindexed.prefab"));
     EXPECT_FALSE(Has("cut.jpg") || Has("unindexed.prefab") || Has("kept.prefab.tmp-123-4"));
+    EXPECT_FALSE(std::filesystem::exists(tmp_.Path() / "cache-index.json.tmp-123-5"));
     EXPECT_EQ(c->TotalBytes(), 10u);
 }
 
