@@ -78,13 +78,12 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         bundle = dir.path / "bundle";
         MirrorContent(bundle, LaterLevel);
-        // The server serves real files (it refuses links that lead out of its root): the
-        // catalogue and the levels these tests reach.
+        // The server serves real files (it refuses symbolic links that lead out of its root):
+        // the levels as hard links where they can be, the catalogue as a copy a test may edit.
         served = dir.path / "served";
-        static const std::regex reached(R"(Assets/Prefabs/Levels/CleanUp/level_cleanup_([2-9]|30)(\.prefab|/.*))");
         MirrorContent(
-            served, [](const std::string& rel) { return rel != kCatalogue && !std::regex_match(rel, reached); },
-            [](const std::string&) { return true; });
+            served, [](const std::string& rel) { return rel != kCatalogue && !LaterLevel(rel); },
+            [](const std::string& rel) { return rel == kCatalogue; }, true);
         std::filesystem::create_directories(dir.path / "content-db");
         content = std::make_unique<DevServer>(dir.path / "content-db", served);
         ASSERT_GT(content->port(), 0) << content->error();
@@ -166,7 +165,7 @@ TEST_F(ContentServerTest, AServerThatDiesMidRunAndComesBack) {
     // Level 3 was fetched ahead while level 2 was played; level 4 cannot be had.
     ASSERT_TRUE(game.WaitForOutput([](const std::string& out) { return CountOf(out, "Load scene failed") >= 2; }, 240s))
         << game.Output().substr(game.Output().size() > 4000 ? game.Output().size() - 4000 : 0);
-    EXPECT_EQ(Wins(game.Output()), 3);
+    EXPECT_GE(Wins(game.Output()), 3);  // 4 when the kill came after level 3 had fetched level 4
     content = std::make_unique<DevServer>(dir.path / "content-db", served, port);
     ASSERT_GT(content->port(), 0) << content->error();
     const RunResult r = game.Wait(300s);

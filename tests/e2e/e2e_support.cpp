@@ -77,7 +77,7 @@ TempDir::~TempDir() {
 std::filesystem::path BuiltContent() { return std::filesystem::path(SK_BINARY_DIR) / "content"; }
 
 void MirrorContent(const std::filesystem::path& dest, const std::function<bool(const std::string&)>& skip,
-                   const std::function<bool(const std::string&)>& copy) {
+                   const std::function<bool(const std::string&)>& copy, bool hardLinks) {
     const std::filesystem::path root = BuiltContent();
     for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
         if (!e.is_regular_file()) continue;
@@ -85,10 +85,13 @@ void MirrorContent(const std::filesystem::path& dest, const std::function<bool(c
         if (skip && skip(rel)) continue;
         const std::filesystem::path to = dest / rel;
         std::filesystem::create_directories(to.parent_path());
+        std::error_code ec;
         if (copy && copy(rel))
             std::filesystem::copy_file(e.path(), to);
-        else
+        else if (!hardLinks)
             std::filesystem::create_symlink(e.path(), to);
+        else if (std::filesystem::create_hard_link(e.path(), to, ec); ec)
+            std::filesystem::copy_file(e.path(), to);
     }
 }
 

@@ -28,11 +28,12 @@ using Json = nlohmann::json;
 [[nodiscard]] int CountOf(const std::string& text, const std::string& part);
 // The built content root.
 [[nodiscard]] std::filesystem::path BuiltContent();
-// A copy of the built content at `dest` made of symbolic links, without the files for which
-// `skip` (given the path relative to the root) is true; files for which `copy` is true are
-// real copies that a test may change.
+// A copy of the built content at `dest` made of symbolic links (or, with `hardLinks`, of hard
+// links where the file system allows, copies elsewhere), without the files for which `skip`
+// (given the path relative to the root) is true; files for which `copy` is true are real
+// copies that a test may change.
 void MirrorContent(const std::filesystem::path& dest, const std::function<bool(const std::string&)>& skip,
-                   const std::function<bool(const std::string&)>& copy = {});
+                   const std::function<bool(const std::string&)>& copy = {}, bool hardLinks = false);
 
 class TempDir {
 public:

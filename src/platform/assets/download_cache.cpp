@@ -27,6 +27,11 @@ struct DownloadCache::Shared {
     std::map<std::string, int> holds;
     uint64_t clock = 0;
     bool dirty = false;
+    // Index writes: a snapshot is taken under `mutex`, written under `writeMutex` alone, so
+    // that a disk sync never holds up a lookup; a snapshot older than the one on disk is dropped.
+    std::mutex writeMutex;
+    uint64_t snapshots = 0;  // guarded by mutex
+    uint64_t written = 0;    // guarded by writeMutex
     bool overBudgetLogged = false;
 };
 
@@ -36,7 +41,15 @@ DownloadCache::DownloadCache(std::filesystem::path dir, std::filesystem::path in
 }
 
 void DownloadCache::Load() {
-    std::lock_guard lock(shared_->mutex);
+    {
+        std::lock_guard lock(shared_->mutex);
+        LoadLocked();
+    }
+    std::string error;
+    if (!WriteIndex(error)) LogError("Assets: cannot write the download cache index: " + error);
+}
+
+void DownloadCache::LoadLocked() {
     std::error_code ec;
     bool readable = false;
     if (std::filesystem::exists(indexFile_, ec)) {
@@ -96,13 +109,27 @@ void DownloadCache::Load() {
     }
     for (auto it = shared_->entries.begin(); it != shared_->entries.end();)
         it = seen.count(it->first) ? std::next(it) : shared_->entries.erase(it);
-    if (!readable || shared_->entries.size() != indexed) {
-        std::string error;
-        if (!WriteIndexLocked(error)) LogError("Assets: cannot write the download cache index: " + error);
-    }
+    if (!readable || shared_->entries.size() != indexed) shared_->dirty = true;
 }
 
-bool DownloadCache::WriteIndexLocked(std::string& error) {
+bool DownloadCache::WriteIndex(std::string& error) {
+    std::string text;
+    uint64_t seq = 0;
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (!shared_->dirty) return true;
+        text = IndexTextLocked();
+        seq = ++shared_->snapshots;
+        shared_->dirty = false;  // a failed write is not retried until the next change
+    }
+    std::lock_guard write(shared_->writeMutex);
+    if (seq <= shared_->written) return true;
+    if (!WriteFileAtomically(indexFile_, text, error)) return false;
+    shared_->written = seq;
+    return true;
+}
+
+std::string DownloadCache::IndexTextLocked() const {
     Json files = Json::object();
     for (const auto& [address, f] : shared_->entries) {
         Json e{{"size", f.size}, {"changing", f.changing}, {"used", f.used}};
@@ -112,9 +139,7 @@ bool DownloadCache::WriteIndexLocked(std::string& error) {
         files[address] = std::move(e);
     }
     Json doc{{"version", kIndexVersion}, {"clock", shared_->clock}, {"files", std::move(files)}};
-    if (!WriteFileAtomically(indexFile_, doc.dump(), error)) return false;
-    shared_->dirty = false;
-    return true;
+    return doc.dump();
 }
 
 void DownloadCache::DropLocked(const std::string& address) {
@@ -168,11 +193,8 @@ bool DownloadCache::Store(const std::string& address, std::string_view bytes, Ca
         shared_->dirty = true;
     }
     Evict(group);
-    std::lock_guard lock(shared_->mutex);
-    if (!WriteIndexLocked(error)) {
-        LogError("Assets: cannot write the download cache index: " + error);
-        error.clear();
-    }
+    if (std::string indexError; !WriteIndex(indexError))
+        LogError("Assets: cannot write the download cache index: " + indexError);
     return true;
 }
 
@@ -222,13 +244,16 @@ bool DownloadCache::Remove(const std::string& address, std::string& error) {
     for (const auto& [a, f] : shared_->entries)
         if (a == address || GroupOf(a, f) == group) doomed.push_back(a);
     for (const std::string& a : doomed) DropLocked(a);
+    // The index is written by the next Flush or Store; until then it names files that are
+    // gone, which the next start drops.
+    if (!doomed.empty()) shared_->dirty = true;
     std::error_code ec;
     std::filesystem::remove(PathOf(address), ec);  // a copy the index does not know of
     if (ec) {
         error = ec.message();
         return false;
     }
-    return doomed.empty() || WriteIndexLocked(error);
+    return true;
 }
 
 std::shared_ptr<void> DownloadCache::Hold(const std::string& group) {
@@ -246,13 +271,7 @@ std::shared_ptr<void> DownloadCache::Hold(const std::string& group) {
 }
 
 void DownloadCache::Flush() {
-    std::lock_guard lock(shared_->mutex);
-    if (!shared_->dirty) return;
-    std::string error;
-    if (!WriteIndexLocked(error)) {
-        shared_->dirty = false;  // tried; the next change tries again
-        LogError("Assets: cannot write the download cache index: " + error);
-    }
+    if (std::string error; !WriteIndex(error)) LogError("Assets: cannot write the download cache index: " + error);
 }
 
 uint64_t DownloadCache::TotalBytes() const {

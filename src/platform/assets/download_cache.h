@@ -68,8 +68,11 @@ public:
 private:
     struct Shared;
     void Load();
+    void LoadLocked();
     void Evict(const std::string& keepGroup);
-    bool WriteIndexLocked(std::string& error);
+    // Writes the index when it changed; the caller must not hold the lock.
+    bool WriteIndex(std::string& error);
+    [[nodiscard]] std::string IndexTextLocked() const;
     void DropLocked(const std::string& address);
 
     std::filesystem::path dir_;
