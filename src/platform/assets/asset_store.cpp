@@ -122,6 +122,8 @@ struct AssetStore::Core {
         wake.notify_all();
         if (worker.joinable()) worker.join();
         done.clear();
+        // What changed since the last write (a clear, the last uses) is written on the way out.
+        if (cache) cache->Flush();
     }
 
     void Queue(Job job) {

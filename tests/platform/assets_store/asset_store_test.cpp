@@ -13,6 +13,7 @@
 #include "platform/core/log.h"
 #include "platform/curl/curl_http.h"
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 #include "platform/services/temp_dir.h"
 #include "support/png.h"
 
@@ -498,6 +499,19 @@ TEST_F(RemoteAssetStoreTest, ClearingAPrefabClearsTheImagesOfItsGroup) {
     EXPECT_FALSE(std::filesystem::exists(store.CachePath(level)));
     EXPECT_FALSE(std::filesystem::exists(store.CachePath("UI/remote.png")));
     EXPECT_EQ(store.CachedBytes(), 0u);
+}
+
+TEST_F(RemoteAssetStoreTest, TheIndexOnDiskNamesOnlyWhatIsThereOnceTheStoreIsGone) {
+    const std::string level = "Assets/Prefabs/Levels/CleanUp/level_cleanup_7.prefab";
+    {
+        AssetStore store(Remote(), &http_);
+        ASSERT_TRUE(Json(store, level, &http_).Ok());
+        ASSERT_TRUE(Json(store, "Assets/Resources_moved/ConfigNew_remote.prefab", &http_).Ok());
+        EXPECT_TRUE(store.ClearCache(level));  // the last thing before the end of the run
+    }
+    const auto index = nlohmann::json::parse(ReadAll(dir_.Path() / "data" / "cache-index.json"));
+    EXPECT_FALSE(index["files"].contains(level));
+    EXPECT_TRUE(index["files"].contains("Assets/Resources_moved/ConfigNew_remote.prefab"));
 }
 
 TEST_F(RemoteAssetStoreTest, AddressCharactersAreEscapedInTheUrl) {
