@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "data/config_manager.h"
 #include "platform/assets/asset_loader.h"
 #include "platform/assets/asset_store.h"
 #include "platform/core/log.h"
@@ -95,6 +96,10 @@ bool AppServices::OpenRest(const Options& o, std::unique_ptr<IAudio> frontAudio,
     so.contentRoot = contentRoot;
     so.dataDir = dataDir;
     so.contentUrl = settings.contentUrl;
+    so.cacheBudgetBytes = static_cast<uint64_t>(settings.contentCacheMiB) << 20;
+    // The catalogue is the one bundled file the server replaces: its point is to change the
+    // list of levels without an app update.
+    so.revalidate = {ConfigManager::kRemoteAddress};
     // Headless runs step simulated time as fast as the machine allows; a worker would fall
     // behind. Reading in-thread keeps a bundled load to the next frame, as in a real game at
     // speed. Downloads still go over the network and complete when they come.

@@ -86,9 +86,29 @@ double ThreadCpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-void HookServices(Engine& engine, AppServices& svc) {
+// Longer than any download can take: the HTTP client ends each after 10 s without a
+// connection or 60 s in all.
+constexpr double kDownloadWaitSeconds = 75.0;
+
+// Headless runs step game time as fast as the machine allows. While content is on its way
+// from the server, game time stands still instead, as it does for a bundled file (which is in
+// by the next frame): a seeded run plays the same with a content server as without one. The
+// wait ends with the download, successful or not.
+void WaitForDownloads(AppServices& svc) {
+    while (svc.store->DownloadsInFlight() > 0) {
+        if (!svc.http->WaitForCompletion(kDownloadWaitSeconds)) {
+            LogError("Assets: no reply from the content server in " + std::to_string(static_cast<int>(kDownloadWaitSeconds)) +
+                     " s; the game goes on");
+            return;
+        }
+        svc.http->Pump();
+    }
+}
+
+void HookServices(Engine& engine, AppServices& svc, bool headless) {
     // The one fixed point of the frame where completions reach the game.
-    engine.AddFrameHook([&svc, &engine](float dt) {
+    engine.AddFrameHook([&svc, &engine, headless](float dt) {
+        if (headless) WaitForDownloads(svc);
         svc.http->Pump();
         svc.store->Pump();
         svc.sdk->Pump(dt);
@@ -146,7 +166,7 @@ int RunHeadless(const Options& o, AppServices& svc, sdl::TextRenderer& text, con
     engine.AddFrameHook([&clock](float dt) { clock.Advance(dt); });
     // The store reads in-thread here (AppServices::OpenRest): a bundled load completes on the
     // next frame however far simulated time runs ahead of the disk.
-    HookServices(engine, svc);
+    HookServices(engine, svc, true);
     std::unique_ptr<sdl::OffscreenRenderer> offscreen;
     std::optional<ScopedHook<ITextureSink>> sink;
     if (!o.screenshot.empty()) {
@@ -292,7 +312,7 @@ int RunProgram(const Options& opts, const RunHooks& hooks) {
             return 2;
         }
         svc.Publish();
-        HookServices(engine, svc);
+        HookServices(engine, svc, false);
         Boot(engine, svc);
         if (hooks.booted) hooks.booted(engine);
         rc = RunWindow(opts, svc, *win, presenter.get(), engine, hooks);

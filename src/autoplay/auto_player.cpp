@@ -146,8 +146,9 @@ void AutoPlayer::Observe(float dt) {
     if (complete - baseComplete_ > wins_) {
         wins_ = complete - baseComplete_;
         sinceLastWin_ = 0;
+        // The frame number tells whether two runs of a seed kept the same pace of game time.
         sk::LogInfo("autoplay: level won (" + std::to_string(wins_) + " this run, completeCount " +
-                    std::to_string(complete) + ")");
+                    std::to_string(complete) + ", frame " + std::to_string(sk::Engine::Get().time.frameCount) + ")");
     }
     if (Item* t = target_.get(); t && t->isCollected) {
         ++finds_;
@@ -185,7 +186,21 @@ void AutoPlayer::Decide() {
         HandleLevel(*gm);
         return;
     }
+    if (HandleStranded(*gm)) return;
     HandleHome(*gm);
+}
+
+bool AutoPlayer::Stranded() {
+    GameManager* gm = GameManager::Instance();
+    UIManager* ui = UIManager::Instance();
+    return gm && ui && !gm->isLoading && gm->currentLevel < 0 && !gm->tutorial.get() && Shown(ui->gameMenu.get()) &&
+           !Shown(MainMenu::Instance());
+}
+
+bool AutoPlayer::HandleStranded(GameManager&) {
+    UIManager* ui = UIManager::Instance();
+    if (!Stranded()) return false;
+    return PressButton(ui->gameMenu->node()->Find("Top/Home"), "HUD home (no level loaded)");
 }
 
 bool AutoPlayer::PressButton(sk::Node* node, const std::string& what) {
@@ -242,6 +257,10 @@ bool AutoPlayer::HandleDialogs() {
                 if (n->name != name) continue;
                 if (n->name == "Settings" && n->anchoredPosition.x > 540) break;
                 if (n->name == "Translate" && !(n->Find("NoNetWork") && n->Find("NoNetWork")->activeSelf())) break;
+                if (n->name == "DialogExit" && Stranded()) {
+                    (void)PressFirstOf(n, {"Content/btnExit"}, "leave the empty HUD");
+                    return true;
+                }
                 (void)PressFirstOf(n, {button}, "close");
                 return true;
             }

@@ -80,6 +80,10 @@ private:
     void HandleTutorial(GameManager& gm);
     void HandleLevel(GameManager& gm);
     bool HandleHome(GameManager& gm);
+    // Left on the HUD with no level (the next level could not be had): back home, as a
+    // person would, through the HUD's home button and the leave confirmation.
+    bool HandleStranded(GameManager& gm);
+    [[nodiscard]] static bool Stranded();
     Item* ChooseTarget(GameManager& gm);
     // A point of the item's hit box that a finger can reach; false when none on screen.
     bool ReachablePoint(GameManager& gm, Item& item, sk::Vec2& out);

@@ -74,15 +74,36 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path, ec);
 }
 
-DevServer::DevServer(const std::filesystem::path& dir) {
+std::filesystem::path BuiltContent() { return std::filesystem::path(SK_BINARY_DIR) / "content"; }
+
+void MirrorContent(const std::filesystem::path& dest, const std::function<bool(const std::string&)>& skip,
+                   const std::function<bool(const std::string&)>& copy, bool hardLinks) {
+    const std::filesystem::path root = BuiltContent();
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file()) continue;
+        const std::string rel = std::filesystem::relative(e.path(), root).generic_string();
+        if (skip && skip(rel)) continue;
+        const std::filesystem::path to = dest / rel;
+        std::filesystem::create_directories(to.parent_path());
+        std::error_code ec;
+        if (copy && copy(rel))
+            std::filesystem::copy_file(e.path(), to);
+        else if (!hardLinks)
+            std::filesystem::create_symlink(e.path(), to);
+        else if (std::filesystem::create_hard_link(e.path(), to, ec); ec)
+            std::filesystem::copy_file(e.path(), to);
+    }
+}
+
+DevServer::DevServer(const std::filesystem::path& dir, const std::filesystem::path& contentDir, int port) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) {
         error_ = "no pipe";
         return;
     }
     pid_ = Spawn(DevServerPath(),
-                 {"--port", "0", "--quiet", "--db", (dir / "records.sqlite3").string(), "--content",
-                  std::string(SK_BINARY_DIR) + "/content"},
+                 {"--port", std::to_string(port), "--quiet", "--db", (dir / "records.sqlite3").string(), "--content",
+                  (contentDir.empty() ? BuiltContent() : contentDir).string()},
                  pipeFds[1], -1);
     close(pipeFds[1]);
     out_ = pipeFds[0];
@@ -130,10 +151,19 @@ std::vector<Json> DevServer::Records(const std::string& kind, const std::string&
     }
 }
 
-std::filesystem::path DevServer::WriteSettings(const std::filesystem::path& dir) const {
+void DevServer::Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
+std::filesystem::path DevServer::WriteSettings(const std::filesystem::path& dir, const Json& extra) const {
     const std::string base = "http://127.0.0.1:" + std::to_string(port_);
     Json s{{"eventServerUrl", base + "/event"}, {"logServerUrl", base + "/log"}, {"geolocationUrl", base + "/geo"},
            {"contentUrl", ""}};
+    s.update(extra);
     std::filesystem::path path = dir / "settings.json";
     std::ofstream(path) << s.dump(2);
     return path;

@@ -26,6 +26,14 @@ using Json = nlohmann::json;
 [[nodiscard]] std::string MissingForRuns();
 [[nodiscard]] std::string ReadFile(const std::filesystem::path& path);
 [[nodiscard]] int CountOf(const std::string& text, const std::string& part);
+// The built content root.
+[[nodiscard]] std::filesystem::path BuiltContent();
+// A copy of the built content at `dest` made of symbolic links (or, with `hardLinks`, of hard
+// links where the file system allows, copies elsewhere), without the files for which `skip`
+// (given the path relative to the root) is true; files for which `copy` is true are real
+// copies that a test may change.
+void MirrorContent(const std::filesystem::path& dest, const std::function<bool(const std::string&)>& skip,
+                   const std::function<bool(const std::string&)>& copy = {}, bool hardLinks = false);
 
 class TempDir {
 public:
@@ -38,8 +46,9 @@ public:
 
 class DevServer {
 public:
-    // Starts the server; port() is 0 when it did not come up (see error()).
-    explicit DevServer(const std::filesystem::path& dir);
+    // Starts the server; port() is 0 when it did not come up (see error()). It serves the
+    // built content, or `contentDir`, on a free port, or on `port`.
+    explicit DevServer(const std::filesystem::path& dir, const std::filesystem::path& contentDir = {}, int port = 0);
     ~DevServer();
     DevServer(const DevServer&) = delete;
     DevServer& operator=(const DevServer&) = delete;
@@ -48,8 +57,11 @@ public:
     [[nodiscard]] const std::string& error() const { return error_; }
     // Captured records of a kind (and event, when given), in arrival order.
     [[nodiscard]] std::vector<Json> Records(const std::string& kind, const std::string& event = "") const;
-    // Writes a settings file whose servers are this one; bundled content only.
-    [[nodiscard]] std::filesystem::path WriteSettings(const std::filesystem::path& dir) const;
+    // Writes a settings file whose servers are this one; bundled content only. Members of
+    // `extra` are added or replace those.
+    [[nodiscard]] std::filesystem::path WriteSettings(const std::filesystem::path& dir, const Json& extra = Json::object()) const;
+    // Stops it at once (SIGKILL), as a crash or a pulled cable would.
+    void Kill();
 
 private:
     pid_t pid_ = -1;

@@ -1,6 +1,10 @@
 #include "content_root.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <array>
 #include <cctype>
 #include <stdexcept>
@@ -81,6 +85,52 @@ std::string ContentTypeOf(const std::filesystem::path& file) {
         if (ext == suffix) return std::string(type);
     }
     return "application/octet-stream";
+}
+
+ContentValidators ValidatorsOf(const std::filesystem::path& file) {
+    ContentValidators v;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return v;
+    char tag[64];
+    std::snprintf(tag, sizeof tag, "\"%llx-%llx\"", static_cast<unsigned long long>(st.st_size),
+                  static_cast<unsigned long long>(st.st_mtim.tv_sec) * 1000000000ull +
+                      static_cast<unsigned long long>(st.st_mtim.tv_nsec));
+    v.etag = tag;
+    v.mtimeSeconds = static_cast<long long>(st.st_mtim.tv_sec);
+    std::tm tm{};
+    const time_t t = st.st_mtim.tv_sec;
+    gmtime_r(&t, &tm);
+    char date[64];
+    if (std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &tm) > 0) v.lastModified = date;
+    return v;
+}
+
+bool NotModified(const ContentValidators& current, std::string_view ifNoneMatch, std::string_view ifModifiedSince) {
+    if (current.etag.empty()) return false;
+    if (!ifNoneMatch.empty()) {
+        size_t start = 0;
+        while (start < ifNoneMatch.size()) {
+            size_t comma = std::min(ifNoneMatch.find(',', start), ifNoneMatch.size());
+            std::string_view tag = ifNoneMatch.substr(start, comma - start);
+            while (!tag.empty() && tag.front() == ' ') tag.remove_prefix(1);
+            while (!tag.empty() && tag.back() == ' ') tag.remove_suffix(1);
+            if (tag.starts_with("W/")) tag.remove_prefix(2);  // a weak match is enough for GET
+            if (tag == "*" || tag == current.etag) return true;
+            start = comma + 1;
+        }
+        return false;
+    }
+    if (ifModifiedSince.empty() || ifModifiedSince.size() > 64) return false;
+    std::tm tm{};
+    const std::string text(ifModifiedSince);
+    const char* end = strptime(text.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &tm);
+    if (!end || *end != '\0') return false;  // not an HTTP date: send the file
+    return current.mtimeSeconds <= static_cast<long long>(timegm(&tm));
+}
+
+std::string CacheControlOf(std::string_view address) {
+    if (address.starts_with("Assets/Prefabs/Levels/")) return "public, max-age=31536000, immutable";
+    return "no-cache";
 }
 
 }  // namespace sk::devserver

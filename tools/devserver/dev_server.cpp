@@ -296,6 +296,19 @@ void DevServer::Impl::Content(const httplib::Request& req, httplib::Response& re
         res.set_content("400 Bad Request: not a content address\n", "text/plain");
         return;
     }
+    if (found.status == ContentStatus::Ok) {
+        // The game keeps what it downloaded and asks with validators whether it is current.
+        const ContentValidators validators = ValidatorsOf(found.file);
+        res.set_header("Cache-Control", CacheControlOf(req.matches[1].str()));
+        if (!validators.etag.empty()) {
+            res.set_header("ETag", validators.etag);
+            res.set_header("Last-Modified", validators.lastModified);
+        }
+        if (NotModified(validators, req.get_header_value("If-None-Match"), req.get_header_value("If-Modified-Since"))) {
+            res.status = 304;
+            return;
+        }
+    }
     std::optional<std::string> data;
     if (found.status == ContentStatus::Ok) data = ReadFile(found.file);
     if (!data) {
@@ -303,8 +316,6 @@ void DevServer::Impl::Content(const httplib::Request& req, httplib::Response& re
         res.set_content("404 Not Found\n", "text/plain");
         return;
     }
-    // Content is edited while the game runs; let the game's cache decide, not the HTTP layer.
-    res.set_header("Cache-Control", "no-cache");
     res.status = 200;
     res.set_content(std::move(*data), found.contentType.c_str());
 }

@@ -20,6 +20,7 @@ struct AssetLoader::Entry {
     std::string error;
     int pendingImages = 0;
     bool pinned = false;  // loaded ahead: kept until used
+    std::shared_ptr<void> hold;  // its downloaded files stay in the cache while it lives
 };
 
 PrefabContextHolder AssetLoader::Context(const std::string& resolved) {
@@ -149,7 +150,7 @@ void AssetLoader::LoadImages(const std::string& resolved) {
                 Finish(resolved, *failed);
             else
                 makeSprites();
-        });
+        }, resolved);
     }
 }
 
@@ -165,6 +166,7 @@ void AssetLoader::Load(const std::string& resolved, Ready ready, std::vector<std
         return;
     }
     auto e = std::make_unique<Entry>();
+    e->hold = store_.Hold(resolved);
     e->waiters.push_back(std::move(ready));
     entries_[resolved] = std::move(e);
     std::weak_ptr<bool> alive = alive_;

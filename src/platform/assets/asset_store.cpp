@@ -1,15 +1,17 @@
 #include "platform/assets/asset_store.h"
 
+#include <algorithm>
 #include <cctype>
 #include <condition_variable>
 #include <deque>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/assets/asset_store_decode.h"
+#include "platform/assets/download_cache.h"
 #include "platform/core/log.h"
-#include "platform/services/atomic_file.h"
 #include "platform/services/http.h"
 
 namespace sk {
@@ -75,7 +77,11 @@ struct AssetStore::Core {
         std::filesystem::path file;   // what the worker reads (bundled file or cached download)
         std::string bytes;            // downloaded bytes; when set, `file` is not read
         bool fromCache = false;
-        std::filesystem::path cacheTo;  // write the bytes here once they are valid
+        bool toCache = false;        // store the downloaded bytes once they are valid
+        CachedFile cacheEntry;       // validators and group of that download
+        std::string group;           // cache group ("" for the address's own)
+        // Keeps the cached copy (and its group) from eviction until the fetch is delivered.
+        std::shared_ptr<void> hold;
         std::function<void(const AssetBytesResult&)> onBytes;
         std::function<void(const AssetJsonResult&)> onJson;
         std::function<void(const AssetImageResult&)> onImage;
@@ -88,6 +94,9 @@ struct AssetStore::Core {
 
     AssetStoreOptions options;
     IHttp* http = nullptr;
+    std::unique_ptr<DownloadCache> cache;  // with a content URL only
+    std::set<std::string> checked;  // asked of the server in this run (main thread)
+    int downloads = 0;              // main thread
     std::thread worker;
     std::mutex mutex;
     std::condition_variable wake;
@@ -98,6 +107,9 @@ struct AssetStore::Core {
     std::condition_variable settled;  // a job has moved to `done`
 
     void Start() {
+        if (!options.contentUrl.empty())
+            cache = std::make_unique<DownloadCache>(options.dataDir / "cache", options.dataDir / "cache-index.json",
+                                                    options.cacheBudgetBytes);
         if (!options.inThread) worker = std::thread([this] { Run(); });
     }
 
@@ -110,6 +122,8 @@ struct AssetStore::Core {
         wake.notify_all();
         if (worker.joinable()) worker.join();
         done.clear();
+        // What changed since the last write (a clear, the last uses) is written on the way out.
+        if (cache) cache->Flush();
     }
 
     void Queue(Job job) {
@@ -142,11 +156,15 @@ struct AssetStore::Core {
                 jobs.pop_front();
             }
             Work(job);
+            bool idle = false;
             {
                 std::lock_guard lock(mutex);
                 done.push_back(std::move(job));
                 --working;
+                idle = jobs.empty();
             }
+            // Uses are written to the index when the queue has run dry, not after each file.
+            if (idle && cache) cache->Flush();
             settled.notify_all();
         }
     }
@@ -164,6 +182,7 @@ struct AssetStore::Core {
             done.push_back(std::move(job));
             --working;
         }
+        if (!batch.empty() && cache) cache->Flush();
     }
 
     void Work(Job& job) {
@@ -184,15 +203,15 @@ struct AssetStore::Core {
         if (!why.empty()) {
             job.error = why;
             // A damaged cached copy is dropped so that the next fetch downloads it again.
-            if (job.fromCache) {
-                std::error_code ec;
-                std::filesystem::remove(job.file, ec);
+            if (job.fromCache && cache) {
+                std::string ignored;
+                (void)cache->Remove(job.address, ignored);
             }
             return;
         }
-        if (!job.cacheTo.empty()) {
+        if (job.toCache && cache) {
             std::string writeError;
-            if (!WriteFileAtomically(job.cacheTo, bytes, writeError))
+            if (!cache->Store(job.address, bytes, std::move(job.cacheEntry), writeError))
                 LogError("Assets: " + job.address + ": cannot cache the download: " + writeError);
         }
     }
@@ -221,34 +240,80 @@ struct AssetStore::Core {
         return base + "/" + EncodeAddress(address);
     }
 
+    bool Revalidated(const std::string& address) const {
+        return std::find(options.revalidate.begin(), options.revalidate.end(), address) != options.revalidate.end();
+    }
+
+    void FromCache(Job job) {
+        cache->Touch(job.address);
+        job.file = cache->PathOf(job.address);
+        job.fromCache = true;
+        Queue(std::move(job));
+    }
+
     static void Begin(const std::shared_ptr<Core>& self, Job job) {
         std::string why;
         if (!ValidateAddress(job.address, why)) return self->Fail(std::move(job), "address refused: " + why);
-        if (self->options.contentUrl.empty()) {
+        const bool replaced = self->Revalidated(job.address);
+        std::error_code ec;
+        if (self->options.contentUrl.empty() ||
+            (!replaced && std::filesystem::is_regular_file(self->options.contentRoot / job.address, ec))) {
             job.file = self->options.contentRoot / job.address;
             return self->Queue(std::move(job));
         }
-        std::filesystem::path cached = self->options.dataDir / "cache" / job.address;
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(cached, ec)) {
-            job.file = cached;
-            job.fromCache = true;
-            return self->Queue(std::move(job));
-        }
+        std::optional<CachedFile> cached = self->cache->Find(job.address);
+        const std::string& group = cached && !cached->group.empty() ? cached->group : job.group;
+        job.hold = self->cache->Hold(group.empty() ? job.address : group);
+        const bool ask = !cached || ((replaced || cached->changing) && !self->checked.count(job.address));
+        if (!ask) return self->FromCache(std::move(job));
         if (!self->http) return self->Fail(std::move(job), "no HTTP client for the content server");
-        job.cacheTo = cached;
+        HttpHeaders validators;
+        if (cached && !cached->etag.empty()) validators.emplace_back("If-None-Match", cached->etag);
+        if (cached && !cached->lastModified.empty()) validators.emplace_back("If-Modified-Since", cached->lastModified);
         std::string url = self->Url(job.address);
         auto shared = std::make_shared<Job>(std::move(job));
         std::weak_ptr<Core> weak = self;
-        self->http->Get(std::move(url), {}, [weak, shared](const HttpResponse& response) {
+        const bool haveCopy = cached.has_value();
+        ++self->downloads;
+        self->http->Get(std::move(url), std::move(validators), [weak, shared, haveCopy](const HttpResponse& response) {
             std::shared_ptr<Core> core = weak.lock();
             if (!core) return;
-            if (!response.Ok()) return core->Fail(std::move(*shared), response.error);
+            --core->downloads;
+            Job& j = *shared;
+            // No reply, a cut one or a failing server: as good as unreachable.
+            const bool unreachable = !response.Ok() && (response.status < 400 || response.status >= 500);
+            if (unreachable && haveCopy) {
+                // Unreachable or failing: the copy from an earlier run serves, and is not asked for again
+                // in this one.
+                LogInfo("Assets: " + j.address + ": content server unreachable (" + response.error +
+                        "), using the cached copy");
+                core->checked.insert(j.address);
+                return core->FromCache(std::move(j));
+            }
+            if (response.status == 304 && haveCopy) {
+                core->checked.insert(j.address);
+                core->cache->Confirm(j.address, response.Header("etag"), response.Header("last-modified"));
+                return core->FromCache(std::move(j));
+            }
+            if (!response.Ok()) {
+                // The server says the file is gone: so is the copy.
+                if (haveCopy && (response.status == 404 || response.status == 410)) {
+                    std::string ignored;
+                    (void)core->cache->Remove(j.address, ignored);
+                }
+                return core->Fail(std::move(j), response.error);
+            }
             // Redirects are not followed; only a 2xx reply carries the file.
             if (response.status < 200 || response.status >= 300)
-                return core->Fail(std::move(*shared), "unexpected HTTP status " + std::to_string(response.status));
-            shared->bytes = response.body;
-            core->Queue(std::move(*shared));
+                return core->Fail(std::move(j), "unexpected HTTP status " + std::to_string(response.status));
+            core->checked.insert(j.address);
+            j.bytes = response.body;
+            j.toCache = true;
+            j.cacheEntry.etag = response.Header("etag");
+            j.cacheEntry.lastModified = response.Header("last-modified");
+            j.cacheEntry.changing = response.Header("cache-control").find("immutable") == std::string::npos;
+            j.cacheEntry.group = j.group;
+            core->Queue(std::move(j));
         });
     }
 };
@@ -279,9 +344,11 @@ void AssetStore::FetchJson(std::string address, std::function<void(const AssetJs
     Core::Begin(core_, std::move(job));
 }
 
-void AssetStore::FetchImage(std::string address, std::function<void(const AssetImageResult&)> callback) {
+void AssetStore::FetchImage(std::string address, std::function<void(const AssetImageResult&)> callback,
+                            std::string group) {
     Core::Job job;
     job.kind = Kind::Image;
+    job.group = group == address ? std::string() : std::move(group);
     job.address = std::move(address);
     job.onImage = std::move(callback);
     Core::Begin(core_, std::move(job));
@@ -297,6 +364,14 @@ bool AssetStore::ClearCache(std::string_view address) {
         LogError("Assets: cannot clear the cache of a refused address: " + why);
         return false;
     }
+    std::string error;
+    if (core_->cache) {
+        if (!core_->cache->Remove(std::string(address), error)) {
+            LogError("Assets: " + std::string(address) + ": cannot clear the cached copy: " + error);
+            return false;
+        }
+        return true;
+    }
     std::error_code ec;
     std::filesystem::remove(CachePath(address), ec);
     if (ec) {
@@ -305,6 +380,14 @@ bool AssetStore::ClearCache(std::string_view address) {
     }
     return true;
 }
+
+std::shared_ptr<void> AssetStore::Hold(const std::string& group) {
+    return core_->cache ? core_->cache->Hold(group) : std::shared_ptr<void>();
+}
+
+int AssetStore::DownloadsInFlight() const { return core_->downloads; }
+
+uint64_t AssetStore::CachedBytes() const { return core_->cache ? core_->cache->TotalBytes() : 0; }
 
 bool AssetStore::WaitForWorker(double maxSeconds) {
     if (core_->options.inThread) {

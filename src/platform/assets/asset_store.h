@@ -3,6 +3,15 @@
 // the content root ("Assets/Prefabs/Levels/CleanUp/level_cleanup_3.prefab"). Files come
 // from the bundled content directory or, when a content URL is set, from
 // <contentUrl>/<address> over HTTP with an on-disk cache in <dataDir>/cache/<address>.
+//
+// With a content URL, the bundle still comes first: an address the bundle has is read from
+// it, so the app starts and plays what it ships without the server. The server adds what
+// the bundle lacks, and replaces the addresses named in `revalidate` (the remote catalogue).
+// Those, and cached files the server did not call immutable, are asked for again with their
+// validators (If-None-Match, If-Modified-Since) at their first use in a run: a 304 keeps the
+// cached copy, a new reply replaces it, and when the server cannot be reached the cached copy
+// serves. A file the server called immutable is used from the cache without asking. The
+// cache keeps to a size budget (download_cache.h).
 // Reading and decoding run on a worker thread, or, with the in-thread source, inside Pump()
 // on the calling thread; either way every completion runs in Pump(), on the thread that
 // calls it, in the same order. Each failure is also written to the log as an error line.
@@ -56,6 +65,8 @@ struct AssetStoreOptions {
     // headless runs, which step frames faster than a worker could be relied on to keep up.
     bool inThread = false;
     size_t maxImagePixels = 16u << 20;  // width x height; the widest level picture has 6.1 Mi
+    uint64_t cacheBudgetBytes = 200ull << 20;  // the download cache, in bytes
+    std::vector<std::string> revalidate;  // addresses the server replaces even when bundled
 };
 
 class AssetStore {
@@ -71,11 +82,21 @@ public:
     // Parsed JSON, refused beyond the size and nesting limits.
     void FetchJson(std::string address, std::function<void(const AssetJsonResult&)> callback);
     // A PNG or JPEG decoded to RGBA (other formats are refused), refused beyond the side limit.
-    void FetchImage(std::string address, std::function<void(const AssetImageResult&)> callback);
+    // A download joins the cache group `group` (a level's prefab address for its images):
+    // the files of a group are evicted and cleared together.
+    void FetchImage(std::string address, std::function<void(const AssetImageResult&)> callback,
+                    std::string group = {});
 
-    // Removes the cached download of one address (nothing to do when not cached).
-    // False, with an error line, for a refused address or a file that cannot be removed.
+    // Removes the cached download of one address and of the rest of its group (nothing to do
+    // when not cached). False, with an error line, for a refused address or a file that
+    // cannot be removed.
     bool ClearCache(std::string_view address);
+    // Keeps the cached files of a group from eviction while the token lives.
+    [[nodiscard]] std::shared_ptr<void> Hold(const std::string& group);
+    // Downloads asked of the server whose reply has not come yet.
+    [[nodiscard]] int DownloadsInFlight() const;
+    // Bytes in the download cache (0 without a content URL).
+    [[nodiscard]] uint64_t CachedBytes() const;
     [[nodiscard]] std::filesystem::path CachePath(std::string_view address) const;
     [[nodiscard]] bool IsRemote() const;
 

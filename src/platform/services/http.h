@@ -4,6 +4,7 @@
 // point of every frame.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,12 +15,20 @@ using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 struct HttpResponse {
     long status = 0;     // 0 when no HTTP reply arrived
     std::string body;    // kept for error statuses too
+    // Reply header fields of the final response, names in lower case, in arrival order.
+    HttpHeaders headers;
     // Empty on success. Otherwise one of: "no connection: ...", "time-out: ...",
     // the status line for a status of 400 or more (e.g. "HTTP/1.1 404 Not Found"),
     // "response body exceeds 16 MiB", "bad reply: ...", or another transfer error.
     std::string error;
 
     [[nodiscard]] bool Ok() const { return error.empty(); }
+    // The first field of that name (lower case), or empty.
+    [[nodiscard]] std::string Header(std::string_view name) const {
+        for (const auto& [k, v] : headers)
+            if (k == name) return v;
+        return {};
+    }
 };
 
 using HttpCallback = std::function<void(const HttpResponse&)>;

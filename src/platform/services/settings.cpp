@@ -87,6 +87,12 @@ bool ParseSettings(std::string_view jsonText, Settings& settings, std::string& e
                 return false;
             }
             s.interstitialCD = static_cast<float>(cd);
+        } else if (key == "contentCacheMiB") {
+            if (!value.is_number_integer() || value.get<int64_t>() < 1 || value.get<int64_t>() > (1 << 20)) {
+                error = "settings: \"contentCacheMiB\" must be a whole number of MiB from 1 to 1048576";
+                return false;
+            }
+            s.contentCacheMiB = static_cast<int>(value.get<int64_t>());
         } else if (key == "debug" || key == "isDebug") {
             if (!value.is_boolean()) {
                 error = "settings: \"" + key + "\" must be true or false, not " + TypeName(value);

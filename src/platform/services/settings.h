@@ -16,6 +16,8 @@ struct Settings {
     std::string logServerUrl = "http://127.0.0.1:8787/log";
     std::string geolocationUrl = "http://127.0.0.1:8787/geo";
     std::string contentUrl;
+    // Size budget of the download cache of content from contentUrl, in MiB (1 to 1048576).
+    int contentCacheMiB = 200;
 
     // Pages. rateURL_android is opened for a five-star rating; rateURL_ios is kept for
     // completeness (nothing opens it).

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "platform/core/log.h"
 #include "platform/curl/curl_http.h"
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 #include "platform/services/temp_dir.h"
 #include "support/png.h"
 
@@ -23,6 +25,11 @@ using namespace std::chrono_literals;
 void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string ReadAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 std::string Nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
@@ -234,6 +241,7 @@ protected:
     void SetUp() override {
         AssetStoreTest::SetUp();
         server_.Get(R"(/content/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(servedMutex_);
             ++hits_;
             lastPath_ = req.path;
             if (req.matches[1] == "moved.prefab") {
@@ -245,6 +253,28 @@ protected:
                 res.status = 404;
                 return;
             }
+            // Validators as a content server gives them: a tag of the content, level files
+            // published as immutable.
+            const std::string tag = "\"" + std::to_string(std::hash<std::string>{}(it->second)) + "\"";
+            res.set_header("ETag", tag);
+            if (it->first.starts_with("Assets/Prefabs/Levels/")) res.set_header("Cache-Control", "max-age=31536000, immutable");
+            if (req.has_header("If-None-Match")) {
+                ++conditional_;
+                if (req.get_header_value("If-None-Match") == tag) {
+                    res.status = 304;
+                    return;
+                }
+            }
+            if (cut_) {
+                // Half the file, then the connection drops: a server dying mid-download.
+                const std::string body = it->second;
+                res.set_content_provider(body.size(), "application/octet-stream",
+                                         [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                             if (offset == 0) sink.write(body.data(), body.size() / 2);
+                                             return false;
+                                         });
+                return;
+            }
             res.set_content(it->second, "application/octet-stream");
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
@@ -253,8 +283,7 @@ protected:
     }
     void TearDown() override {
         httpOwner_.reset();  // closes its kept-alive connections, which the server would wait for
-        server_.stop();
-        thread_.join();
+        StopServer();
         AssetStoreTest::TearDown();
     }
     AssetStoreOptions Remote() const {
@@ -266,13 +295,26 @@ protected:
     httplib::Server server_;
     std::thread thread_;
     int port_ = 0;
+    void Serve(const std::string& address, std::string bytes) {
+        std::lock_guard lock(servedMutex_);
+        served_[address] = std::move(bytes);
+    }
+    void StopServer() {
+        server_.stop();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    std::mutex servedMutex_;
     std::map<std::string, std::string> served_{
         {"Assets/Resources_moved/ConfigNew_remote.prefab", R"({"format": 1})"},
+        {"Assets/Prefabs/Levels/CleanUp/level_cleanup_7.prefab", R"({"format": 1, "level": 7})"},
         {"UI/remote.png", test::EncodePng(5, 4, 0xff0000ff)},
         {"Resources/bad.prefab", "{"},
         {"UI/a b%2F..png", "odd name"},
     };
     std::atomic<int> hits_{0};
+    std::atomic<int> conditional_{0};  // requests with If-None-Match
+    std::atomic<bool> cut_{false};     // replies stop halfway
     std::string lastPath_;
     std::unique_ptr<CurlHttp> httpOwner_ = std::make_unique<CurlHttp>();
     CurlHttp& http_ = *httpOwner_;
@@ -339,13 +381,137 @@ TEST_F(RemoteAssetStoreTest, AMalformedDownloadIsNotCached) {
 }
 
 TEST_F(RemoteAssetStoreTest, ADamagedCachedCopyFailsOnceAndIsFetchedAgain) {
+    const std::string address = "Assets/Prefabs/Levels/CleanUp/level_cleanup_7.prefab";
+    {
+        AssetStore first(Remote(), &http_);
+        ASSERT_TRUE(Json(first, address, &http_).Ok());
+    }
+    // Damaged where it lies, at its indexed size (a size that differs is caught at start).
+    const std::filesystem::path cached = dir_.Path() / "data" / "cache" / address;
+    const auto size = std::filesystem::file_size(cached);
+    WriteFile(cached, std::string(size, '{'));
     AssetStore store(Remote(), &http_);
-    const std::string address = "Assets/Resources_moved/ConfigNew_remote.prefab";
-    WriteFile(store.CachePath(address), "{ truncated");
     EXPECT_FALSE(Json(store, address, &http_).Ok());
-    EXPECT_EQ(hits_.load(), 0);
-    EXPECT_TRUE(Json(store, address, &http_).Ok());
     EXPECT_EQ(hits_.load(), 1);
+    EXPECT_TRUE(Json(store, address, &http_).Ok());
+    EXPECT_EQ(hits_.load(), 2);
+}
+
+// Each AssetStore is one run of the game: what can change is asked for again, with its
+// validators, at the first use in a run; what is immutable is not asked for at all.
+TEST_F(RemoteAssetStoreTest, ChangingFilesAreRevalidatedOncePerRunImmutableOnesNever) {
+    const std::string catalogue = "Assets/Resources_moved/ConfigNew_remote.prefab";
+    const std::string level = "Assets/Prefabs/Levels/CleanUp/level_cleanup_7.prefab";
+    {
+        AssetStore run(Remote(), &http_);
+        ASSERT_TRUE(Json(run, catalogue, &http_).Ok());
+        ASSERT_TRUE(Json(run, level, &http_).Ok());
+        ASSERT_TRUE(Json(run, catalogue, &http_).Ok());
+    }
+    EXPECT_EQ(hits_.load(), 2);
+    EXPECT_EQ(conditional_.load(), 0);
+    {
+        AssetStore run(Remote(), &http_);  // unchanged on the server: 304, the copy serves
+        AssetJsonResult r = Json(run, catalogue, &http_);
+        ASSERT_TRUE(r.Ok()) << r.error;
+        EXPECT_EQ(r.json->Value()["format"], 1);
+        ASSERT_TRUE(Json(run, level, &http_).Ok());
+        ASSERT_TRUE(Json(run, catalogue, &http_).Ok());
+    }
+    EXPECT_EQ(hits_.load(), 3);
+    EXPECT_EQ(conditional_.load(), 1);
+    Serve(catalogue, R"({"format": 2})");
+    {
+        AssetStore run(Remote(), &http_);  // changed: the new copy replaces the old one
+        AssetJsonResult r = Json(run, catalogue, &http_);
+        ASSERT_TRUE(r.Ok()) << r.error;
+        EXPECT_EQ(r.json->Value()["format"], 2);
+    }
+    EXPECT_EQ(hits_.load(), 4);
+    EXPECT_EQ(ReadAll(dir_.Path() / "data" / "cache" / catalogue), R"({"format": 2})");
+}
+
+TEST_F(RemoteAssetStoreTest, WithTheServerDownTheCachedCopyServesAndWithoutOneTheFetchFails) {
+    const std::string catalogue = "Assets/Resources_moved/ConfigNew_remote.prefab";
+    {
+        AssetStore run(Remote(), &http_);
+        ASSERT_TRUE(Json(run, catalogue, &http_).Ok());
+    }
+    StopServer();
+    AssetStore run(Remote(), &http_);
+    AssetJsonResult r = Json(run, catalogue, &http_);
+    ASSERT_TRUE(r.Ok()) << r.error;
+    EXPECT_EQ(r.json->Value()["format"], 1);
+    AssetImageResult missing = Image(run, "UI/remote.png", &http_);
+    EXPECT_NE(missing.error.find("no connection"), std::string::npos) << missing.error;
+}
+
+TEST_F(RemoteAssetStoreTest, ADownloadCutHalfwayIsNeverCachedAndLeavesTheOldCopyInUse) {
+    const std::string catalogue = "Assets/Resources_moved/ConfigNew_remote.prefab";
+    const std::filesystem::path cached = dir_.Path() / "data" / "cache" / catalogue;
+    Serve(catalogue, R"({"format": 1, "padding": ")" + std::string(200000, 'p') + "\"}");
+    cut_ = true;
+    {
+        AssetStore run(Remote(), &http_);
+        AssetJsonResult r = Json(run, catalogue, &http_);
+        EXPECT_FALSE(r.Ok());
+        EXPECT_FALSE(std::filesystem::exists(cached));
+    }
+    cut_ = false;
+    {
+        AssetStore run(Remote(), &http_);
+        ASSERT_TRUE(Json(run, catalogue, &http_).Ok());
+    }
+    const std::string whole = ReadAll(cached);
+    Serve(catalogue, R"({"format": 2, "padding": ")" + std::string(200000, 'q') + "\"}");
+    cut_ = true;
+    AssetStore run(Remote(), &http_);
+    AssetJsonResult r = Json(run, catalogue, &http_);
+    ASSERT_TRUE(r.Ok()) << r.error;
+    EXPECT_EQ(r.json->Value()["format"], 1);
+    EXPECT_EQ(ReadAll(cached), whole);
+}
+
+TEST_F(RemoteAssetStoreTest, TheBundleComesFirstExceptForWhatTheServerReplaces) {
+    const std::string catalogue = "Assets/Resources_moved/ConfigNew_remote.prefab";
+    WriteFile(dir_.Path() / "content" / catalogue, R"({"format": 0})");
+    AssetStoreOptions o = Remote();
+    o.revalidate = {catalogue};
+    AssetStore store(o, &http_);
+    AssetJsonResult bundled = Json(store, "Assets/Prefabs/Levels/CleanUp/level_cleanup_1.prefab", &http_);
+    ASSERT_TRUE(bundled.Ok()) << bundled.error;
+    EXPECT_EQ(hits_.load(), 0);
+    AssetJsonResult replaced = Json(store, catalogue, &http_);
+    ASSERT_TRUE(replaced.Ok()) << replaced.error;
+    EXPECT_EQ(replaced.json->Value()["format"], 1);
+    EXPECT_EQ(hits_.load(), 1);
+}
+
+TEST_F(RemoteAssetStoreTest, ClearingAPrefabClearsTheImagesOfItsGroup) {
+    const std::string level = "Assets/Prefabs/Levels/CleanUp/level_cleanup_7.prefab";
+    AssetStore store(Remote(), &http_);
+    ASSERT_TRUE(Json(store, level, &http_).Ok());
+    std::optional<AssetImageResult> got;
+    store.FetchImage("UI/remote.png", [&](const AssetImageResult& r) { got = r; }, level);
+    ASSERT_TRUE(Await(store, &http_, got).Ok());
+    ASSERT_TRUE(std::filesystem::exists(store.CachePath("UI/remote.png")));
+    EXPECT_TRUE(store.ClearCache(level));
+    EXPECT_FALSE(std::filesystem::exists(store.CachePath(level)));
+    EXPECT_FALSE(std::filesystem::exists(store.CachePath("UI/remote.png")));
+    EXPECT_EQ(store.CachedBytes(), 0u);
+}
+
+TEST_F(RemoteAssetStoreTest, TheIndexOnDiskNamesOnlyWhatIsThereOnceTheStoreIsGone) {
+    const std::string level = "Assets/Prefabs/Levels/CleanUp/level_cleanup_7.prefab";
+    {
+        AssetStore store(Remote(), &http_);
+        ASSERT_TRUE(Json(store, level, &http_).Ok());
+        ASSERT_TRUE(Json(store, "Assets/Resources_moved/ConfigNew_remote.prefab", &http_).Ok());
+        EXPECT_TRUE(store.ClearCache(level));  // the last thing before the end of the run
+    }
+    const auto index = nlohmann::json::parse(ReadAll(dir_.Path() / "data" / "cache-index.json"));
+    EXPECT_FALSE(index["files"].contains(level));
+    EXPECT_TRUE(index["files"].contains("Assets/Resources_moved/ConfigNew_remote.prefab"));
 }
 
 TEST_F(RemoteAssetStoreTest, AddressCharactersAreEscapedInTheUrl) {

@@ -23,6 +23,15 @@ class HttpTest : public ::testing::Test {
 protected:
     void SetUp() override {
         server_.Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+        server_.Get("/tagged", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_header("ETag", "\"v1\"");
+            res.set_header("Cache-Control", "max-age=60,  immutable ");
+            if (req.get_header_value("If-None-Match") == "\"v1\"") {
+                res.status = 304;
+                return;
+            }
+            res.set_content("tagged", "text/plain");
+        });
         server_.Get("/fail", [](const httplib::Request&, httplib::Response& res) {
             res.status = 500;
             res.set_content("broken", "text/plain");
@@ -113,6 +122,25 @@ TEST_F(HttpTest, SuccessCarriesStatusAndBody) {
     EXPECT_TRUE(r.Ok()) << r.error;
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, "hello");
+}
+
+TEST_F(HttpTest, ReplyHeaderFieldsAreKeptByLowerCaseNameAndA304IsNoError) {
+    CurlHttp http;
+    HttpResponse r = Fetch(http, Url("/tagged"));
+    ASSERT_TRUE(r.Ok()) << r.error;
+    EXPECT_EQ(r.Header("etag"), "\"v1\"");
+    EXPECT_EQ(r.Header("cache-control"), "max-age=60,  immutable");  // trimmed at the ends only
+    EXPECT_EQ(r.Header("content-type"), "text/plain");
+    EXPECT_EQ(r.Header("ETag"), "");  // names are looked up in lower case
+
+    std::optional<HttpResponse> got;
+    http.Get(Url("/tagged"), {{"If-None-Match", "\"v1\""}}, [&](const HttpResponse& x) { got = x; });
+    std::optional<HttpResponse> same = Await(http, got);
+    ASSERT_TRUE(same);
+    EXPECT_TRUE(same->Ok()) << same->error;
+    EXPECT_EQ(same->status, 304);
+    EXPECT_EQ(same->body, "");
+    EXPECT_EQ(same->Header("etag"), "\"v1\"");
 }
 
 TEST_F(HttpTest, ErrorStatusesCarryTheStatusLine) {

@@ -31,12 +31,15 @@ TEST(Settings, GivenKeysOverrideAndTheRestKeepTheirDefaults) {
     ASSERT_TRUE(ParseSettings(R"({
         "contentUrl": "http://127.0.0.1:9000/content",
         "interstitialCD": 25,
+        "contentCacheMiB": 5,
         "isDebug": true,
         "milestoneTokens": ["a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9"],
         "sim": {"fillRate": 0.5, "networks": ["A", "B"]}
     })", s, error)) << error;
     EXPECT_EQ(s.contentUrl, "http://127.0.0.1:9000/content");
     EXPECT_EQ(s.interstitialCD, 25.0f);
+    EXPECT_EQ(s.contentCacheMiB, 5);
+    EXPECT_EQ(Settings{}.contentCacheMiB, 200);
     EXPECT_TRUE(s.isDebug);
     EXPECT_FALSE(s.debug);
     EXPECT_EQ(s.milestoneTokens[8], "a9");
@@ -65,6 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadSettings{R"({"contentUrl": "x", "eventServerURL": "y"})", "unknown key \"eventServerURL\""},
                       BadSettings{R"({"contentUrl": "x", "logServerUrl": 5})", "\"logServerUrl\" must be a string"},
                       BadSettings{R"({"interstitialCD": "10"})", "\"interstitialCD\" must be a number"},
+                      BadSettings{R"({"contentCacheMiB": 0})", "\"contentCacheMiB\" must be a whole number"},
+                      BadSettings{R"({"contentCacheMiB": 1.5})", "\"contentCacheMiB\" must be a whole number"},
+                      BadSettings{R"({"contentCacheMiB": 2000000})", "\"contentCacheMiB\" must be a whole number"},
+                      BadSettings{R"({"contentCacheMiB": "200"})", "\"contentCacheMiB\" must be a whole number"},
                       BadSettings{R"({"interstitialCD": -1})", "\"interstitialCD\" must be between"},
                       BadSettings{R"({"debug": 1})", "\"debug\" must be true or false"},
                       BadSettings{R"({"milestoneTokens": ["a"]})", "\"milestoneTokens\" must be an array of 9"},

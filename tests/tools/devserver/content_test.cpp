@@ -86,5 +86,61 @@ TEST_F(DevServerContent, NeverServesAPathOutsideTheRoot) {
     }
 }
 
+// The game keeps what it downloaded and asks whether it is still current.
+TEST_F(DevServerContent, AnswersValidatorsWith304AndAChangedFileWithItself) {
+    const std::string target = "/content/Assets/Resources_moved/ConfigNew_remote.prefab";
+    auto first = Client().Get(target.c_str());
+    ASSERT_TRUE(first);
+    const std::string tag = first->get_header_value("ETag");
+    const std::string modified = first->get_header_value("Last-Modified");
+    ASSERT_FALSE(tag.empty());
+    EXPECT_TRUE(tag.front() == '"' && tag.back() == '"') << tag;
+    EXPECT_TRUE(modified.ends_with(" GMT")) << modified;
+    EXPECT_EQ(first->get_header_value("Cache-Control"), "no-cache");
+
+    struct Ask {
+        httplib::Headers headers;
+        int status;
+    };
+    const std::vector<Ask> asks = {
+        {{{"If-None-Match", tag}}, 304},
+        {{{"If-None-Match", "\"other\", W/" + tag}}, 304},  // one of a list, weak form
+        {{{"If-None-Match", "*"}}, 304},
+        {{{"If-None-Match", "\"other\""}}, 200},
+        {{{"If-None-Match", "\"other\""}, {"If-Modified-Since", modified}}, 200},  // the tag decides
+        {{{"If-Modified-Since", modified}}, 304},
+        {{{"If-Modified-Since", "Thu, 01 Jan 1970 00:00:00 GMT"}}, 200},
+        {{{"If-Modified-Since", "yesterday"}}, 200},
+    };
+    for (const Ask& a : asks) {
+        auto res = Client().Get(target.c_str(), a.headers);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, a.status) << a.headers.begin()->second;
+        EXPECT_EQ(res->body.empty(), a.status == 304);
+        EXPECT_EQ(res->get_header_value("ETag"), tag);
+    }
+
+    // A new version has a new tag, and a client holding the old one gets the new file.
+    WriteFile(ContentDir() / "Assets/Resources_moved/ConfigNew_remote.prefab", R"({"format":1,"root":{"name":"New"}})");
+    auto changed = Client().Get(target.c_str(), httplib::Headers{{"If-None-Match", tag}});
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->status, 200);
+    EXPECT_NE(changed->get_header_value("ETag"), tag);
+    EXPECT_NE(changed->body.find("New"), std::string::npos);
+}
+
+TEST_F(DevServerContent, LevelFilesAreImmutableEverythingElseIsRevalidated) {
+    WriteFile(ContentDir() / "Assets/Prefabs/Levels/CleanUp/level_cleanup_4.prefab", "{}");
+    WriteFile(ContentDir() / "Assets/Prefabs/Levels/CleanUp/level_cleanup_4/picture.jpg", "jpg");
+    for (const char* level : {"/content/Assets/Prefabs/Levels/CleanUp/level_cleanup_4.prefab",
+                              "/content/Assets/Prefabs/Levels/CleanUp/level_cleanup_4/picture.jpg"}) {
+        auto res = Client().Get(level);
+        ASSERT_TRUE(res) << level;
+        EXPECT_NE(res->get_header_value("Cache-Control").find("immutable"), std::string::npos) << level;
+    }
+    for (const char* other : {"/content/UI/button.png", "/content/Scenes/Game%20Scene.scene"})
+        EXPECT_EQ(Client().Get(other)->get_header_value("Cache-Control"), "no-cache") << other;
+}
+
 }  // namespace
 }  // namespace sk::devserver::test
