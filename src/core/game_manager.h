@@ -124,6 +124,7 @@ public:
 
     // --- timed routines ---
     sk::Routine LoadLevelAsync(int theme, int level);
+    sk::Routine UnloadUnusedAssetsOnceFreed();
     sk::Routine ShowWin();
     sk::Routine CreateFireworks();
     sk::Routine OnInterstitlalClose();
@@ -164,6 +165,9 @@ private:
         const sk::Sprite* icon;
         size_t index;
     };
+    // Level instances released and not yet freed (the end of the frame frees them): once
+    // they are gone, what only they used is unloaded.
+    std::vector<sk::Ref<sk::Node>> releasedInstances_;
     std::vector<IconEntry> itemIcons_;
     void IndexItemIcons();
 };

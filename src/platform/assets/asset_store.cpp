@@ -75,6 +75,7 @@ struct AssetStore::Core {
         std::filesystem::path file;   // what the worker reads (bundled file or cached download)
         std::string bytes;            // downloaded bytes; when set, `file` is not read
         bool fromCache = false;
+        ImageResolution resolution;  // images only
         std::filesystem::path cacheTo;  // write the bytes here once they are valid
         std::function<void(const AssetBytesResult&)> onBytes;
         std::function<void(const AssetJsonResult&)> onJson;
@@ -179,7 +180,10 @@ struct AssetStore::Core {
         switch (job.kind) {
             case Kind::Bytes: job.resultBytes = std::make_shared<const std::string>(bytes); break;
             case Kind::Json: job.resultJson = DecodeJson(bytes, options.maxJsonBytes, options.maxJsonDepth, why); break;
-            case Kind::Image: job.resultImage = DecodeImage(bytes, options.maxImageSide, why, options.maxImagePixels); break;
+            case Kind::Image:
+                job.resultImage = DecodeImage(bytes, options.maxImageSide, why, options.maxImagePixels);
+                if (job.resultImage) ShrinkImage(*job.resultImage, job.resolution);
+                break;
         }
         if (!why.empty()) {
             job.error = why;
@@ -279,9 +283,11 @@ void AssetStore::FetchJson(std::string address, std::function<void(const AssetJs
     Core::Begin(core_, std::move(job));
 }
 
-void AssetStore::FetchImage(std::string address, std::function<void(const AssetImageResult&)> callback) {
+void AssetStore::FetchImage(std::string address, std::function<void(const AssetImageResult&)> callback,
+                            ImageResolution resolution) {
     Core::Job job;
     job.kind = Kind::Image;
+    job.resolution = resolution;
     job.address = std::move(address);
     job.onImage = std::move(callback);
     Core::Begin(core_, std::move(job));

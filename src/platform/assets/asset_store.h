@@ -20,9 +20,22 @@ class IHttp;
 class AssetJson;  // asset_store_json.h
 
 struct AssetImage {
-    int width = 0;
+    int width = 0;   // of `rgba`
     int height = 0;
+    int fileWidth = 0;  // the size the file has; larger than width x height when shrunk
+    int fileHeight = 0;
     std::vector<uint8_t> rgba;  // width * height * 4 bytes, rows top to bottom
+};
+
+// How much of an image's resolution can show. The decoded pixels are shrunk (an area
+// average, on the thread that decodes) to the larger of `scale` times the file's size and
+// the size that covers coverWidth x coverHeight pixels; never enlarged. The default keeps
+// every pixel.
+struct ImageResolution {
+    float scale = 1;
+    int coverWidth = 0;
+    int coverHeight = 0;
+    [[nodiscard]] bool KeepsAll() const { return scale >= 1; }
 };
 
 struct AssetBytesResult {
@@ -70,8 +83,10 @@ public:
     void FetchBytes(std::string address, std::function<void(const AssetBytesResult&)> callback);
     // Parsed JSON, refused beyond the size and nesting limits.
     void FetchJson(std::string address, std::function<void(const AssetJsonResult&)> callback);
-    // A PNG or JPEG decoded to RGBA (other formats are refused), refused beyond the side limit.
-    void FetchImage(std::string address, std::function<void(const AssetImageResult&)> callback);
+    // A PNG or JPEG decoded to RGBA (other formats are refused), refused beyond the side limit,
+    // and shrunk to `resolution`.
+    void FetchImage(std::string address, std::function<void(const AssetImageResult&)> callback,
+                    ImageResolution resolution = {});
 
     // Removes the cached download of one address (nothing to do when not cached).
     // False, with an error line, for a refused address or a file that cannot be removed.
