@@ -1,7 +1,7 @@
 // Peak resident memory of the window run: the UI alone (a returning player's start, left on
 // the home screen for five seconds of frames), one autoplayed level, and
 // SK_BENCH_MEMORY_LEVELS levels in a row (default 10). Each run is its own child process, so
-// each peak is that run's alone. Frames are not paced (memory does not depend on it): a frame
+// each peak is that run's alone, with the program's allocator settings. Frames are not paced (memory does not depend on it): a frame
 // follows the last at once with 1/60 s of game time.
 // The goal: the many-level peak stays within 1.5 x the one-level peak (the UI plus one level's
 // pictures at the screen's resolution): older levels' textures are freed as levels change and
@@ -38,6 +38,7 @@ int ManyLevels() {
 
 // The run in this (child) process; its exit status.
 int RunChild(int levels) {
+    sk::app::SetUpAllocator();
     const fs::path data = fs::temp_directory_path() / ("sk_memory_" + std::to_string(::getpid()));
     fs::remove_all(data);
     {
