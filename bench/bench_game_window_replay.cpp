@@ -155,6 +155,21 @@ bool Replay(const sk::sdl::DrawTrace& trace, std::vector<double>& frames, std::s
     pixels.clear();
     pixels.shrink_to_fit();
     using Op = sk::sdl::DrawTrace::Op;
+    // Every call that names a texture must find it made here, or the replay would do less
+    // (or SDL's error path) where the game drew.
+    for (const sk::sdl::DrawTrace::Call& c : trace.calls) {
+        const bool named = c.op == Op::ColorMod || c.op == Op::AlphaMod || c.op == Op::TextureBlend || c.op == Op::Copy ||
+                           c.op == Op::CopyEx;
+        if ((named && c.texture < 0) || (c.texture >= 0 && !textures[static_cast<size_t>(c.texture)])) {
+            error = "a recorded call names a texture the replay could not make";
+            for (SDL_Texture* t : textures)
+                if (t) SDL_DestroyTexture(t);
+            SDL_DestroyRenderer(renderer);
+            SDL_DestroyWindow(window);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            return false;
+        }
+    }
     auto tex = [&](int id) { return id >= 0 ? textures[static_cast<size_t>(id)] : nullptr; };
     Clock::time_point next = Clock::now();
     for (size_t f = 0; f < trace.frames.size(); ++f) {
@@ -225,6 +240,7 @@ void BM_WindowFrameBesideBareSdlReplay(benchmark::State& state) {
         const auto frames = static_cast<double>(trace.FrameCount());
         state.counters["game_frames"] = static_cast<double>(game.size());
         state.counters["replay_frames"] = frames;
+        state.counters["textures"] = static_cast<double>(trace.textures.size());
         state.counters["copies_per_frame"] = static_cast<double>(copies) / frames;
         state.counters["geometry_per_frame"] = static_cast<double>(batches) / frames;
         state.counters["game_median_ms"] = g.median;
