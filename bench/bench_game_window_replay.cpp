@@ -14,8 +14,9 @@
 // frames at the same pace: one SDL_RenderCopyF (or CopyExF, when mirrored) per copy the game
 // made, a geometry batch only where the game drew one, the same state changes, the same
 // present, and the event poll any SDL program runs each frame. Its frame is measured the
-// same way. What the replay does not do is the game's own work: input, the game's step, the
-// draw list, turning it into SDL calls, rasterising labels and uploading textures.
+// same way (sdl::ReplayCalls: one switch over the recorded calls, each one SDL call). What
+// the replay does not do is the game's own work: input, the game's step, the draw list,
+// turning it into SDL calls, rasterising labels and uploading textures.
 //
 // Reports both medians and p99s, and the ratio of the medians (goal <= 1.1).
 // Needs a display: xvfb-run -a -s "-screen 0 540x960x24".
@@ -137,23 +138,8 @@ bool Replay(const sk::sdl::DrawTrace& trace, std::vector<double>& frames, std::s
         return false;
     }
     std::vector<SDL_Texture*> textures(trace.textures.size(), nullptr);
-    std::vector<uint8_t> pixels;
-    for (size_t i = 0; i < trace.textures.size(); ++i) {
-        const sk::sdl::DrawTrace::Texture& t = trace.textures[i];
-        if (!t.stateKnown || t.w <= 0 || t.h <= 0) continue;  // never drawn
-        SDL_Texture* tex = SDL_CreateTexture(renderer, t.format, t.access, t.w, t.h);
-        if (!tex) continue;
-        pixels.resize(t.rgba.size());
-        SDL_ConvertPixels(t.w, t.h, SDL_PIXELFORMAT_RGBA32, t.rgba.data(), t.w * 4, t.format, pixels.data(), t.w * 4);
-        SDL_UpdateTexture(tex, nullptr, pixels.data(), t.w * 4);
-        SDL_SetTextureBlendMode(tex, t.blend);
-        SDL_SetTextureScaleMode(tex, t.scale);
-        SDL_SetTextureColorMod(tex, t.mod[0], t.mod[1], t.mod[2]);
-        SDL_SetTextureAlphaMod(tex, t.mod[3]);
-        textures[i] = tex;
-    }
-    pixels.clear();
-    pixels.shrink_to_fit();
+    for (size_t i = 0; i < trace.textures.size(); ++i)
+        if (trace.textures[i].stateKnown) textures[i] = sk::sdl::MakeRecordedTexture(renderer, trace.textures[i]);  // drawn
     using Op = sk::sdl::DrawTrace::Op;
     // Every call that names a texture must find it made here, or the replay would do less
     // (or SDL's error path) where the game drew.
@@ -170,7 +156,6 @@ bool Replay(const sk::sdl::DrawTrace& trace, std::vector<double>& frames, std::s
             return false;
         }
     }
-    auto tex = [&](int id) { return id >= 0 ? textures[static_cast<size_t>(id)] : nullptr; };
     Clock::time_point next = Clock::now();
     for (size_t f = 0; f < trace.frames.size(); ++f) {
         next += kFrame;
@@ -182,30 +167,7 @@ bool Replay(const sk::sdl::DrawTrace& trace, std::vector<double>& frames, std::s
         while (SDL_PollEvent(&e)) {
         }
         const size_t end = f + 1 < trace.frames.size() ? trace.frames[f + 1] : trace.calls.size();
-        for (size_t i = trace.frames[f]; i < end; ++i) {
-            const sk::sdl::DrawTrace::Call& c = trace.calls[i];
-            switch (c.op) {
-                case Op::Clear: SDL_RenderClear(renderer); break;
-                case Op::Viewport: SDL_RenderSetViewport(renderer, c.hasRect ? &c.rect : nullptr); break;
-                case Op::Clip: SDL_RenderSetClipRect(renderer, c.hasRect ? &c.rect : nullptr); break;
-                case Op::DrawColor: SDL_SetRenderDrawColor(renderer, c.c[0], c.c[1], c.c[2], c.c[3]); break;
-                case Op::DrawBlend: SDL_SetRenderDrawBlendMode(renderer, static_cast<SDL_BlendMode>(c.c[0])); break;
-                case Op::ColorMod: SDL_SetTextureColorMod(tex(c.texture), c.c[0], c.c[1], c.c[2]); break;
-                case Op::AlphaMod: SDL_SetTextureAlphaMod(tex(c.texture), c.c[0]); break;
-                case Op::TextureBlend: SDL_SetTextureBlendMode(tex(c.texture), static_cast<SDL_BlendMode>(c.c[0])); break;
-                case Op::Copy: SDL_RenderCopyF(renderer, tex(c.texture), c.hasRect ? &c.rect : nullptr, &c.dst); break;
-                case Op::CopyEx:
-                    SDL_RenderCopyExF(renderer, tex(c.texture), c.hasRect ? &c.rect : nullptr, &c.dst, 0, nullptr,
-                                      static_cast<SDL_RendererFlip>(c.c[0]));
-                    break;
-                case Op::Fill: SDL_RenderFillRectF(renderer, &c.dst); break;
-                case Op::Geometry:
-                    SDL_RenderGeometry(renderer, tex(c.texture), trace.vertices.data() + c.first, static_cast<int>(c.count),
-                                       nullptr, 0);
-                    break;
-                case Op::Present: SDL_RenderPresent(renderer); break;
-            }
-        }
+        sk::sdl::ReplayCalls(renderer, trace, trace.frames[f], end, textures);
         frames.push_back(ThreadCpuMs() - cpu0);
     }
     for (SDL_Texture* t : textures)

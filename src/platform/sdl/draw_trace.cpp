@@ -65,6 +65,50 @@ void DrawTrace::BeginFrame() {
     inFrame = true;
 }
 
+SDL_Texture* MakeRecordedTexture(SDL_Renderer* renderer, const DrawTrace::Texture& t) {
+    if (t.w <= 0 || t.h <= 0) return nullptr;
+    SDL_Texture* tex = SDL_CreateTexture(renderer, t.format, t.access, t.w, t.h);
+    if (!tex) return nullptr;
+    std::vector<uint8_t> pixels(t.rgba.size());
+    SDL_ConvertPixels(t.w, t.h, SDL_PIXELFORMAT_RGBA32, t.rgba.data(), t.w * 4, t.format, pixels.data(), t.w * 4);
+    SDL_UpdateTexture(tex, nullptr, pixels.data(), t.w * 4);
+    SDL_SetTextureBlendMode(tex, t.blend);
+    SDL_SetTextureScaleMode(tex, t.scale);
+    SDL_SetTextureColorMod(tex, t.mod[0], t.mod[1], t.mod[2]);
+    SDL_SetTextureAlphaMod(tex, t.mod[3]);
+    return tex;
+}
+
+void ReplayCalls(SDL_Renderer* renderer, const DrawTrace& trace, size_t begin, size_t end,
+                 const std::vector<SDL_Texture*>& textures) {
+    using Op = DrawTrace::Op;
+    auto tex = [&](int id) { return id >= 0 ? textures[static_cast<size_t>(id)] : nullptr; };
+    for (size_t i = begin; i < end; ++i) {
+        const DrawTrace::Call& c = trace.calls[i];
+        switch (c.op) {
+            case Op::Clear: SDL_RenderClear(renderer); break;
+            case Op::Viewport: SDL_RenderSetViewport(renderer, c.hasRect ? &c.rect : nullptr); break;
+            case Op::Clip: SDL_RenderSetClipRect(renderer, c.hasRect ? &c.rect : nullptr); break;
+            case Op::DrawColor: SDL_SetRenderDrawColor(renderer, c.c[0], c.c[1], c.c[2], c.c[3]); break;
+            case Op::DrawBlend: SDL_SetRenderDrawBlendMode(renderer, static_cast<SDL_BlendMode>(c.c[0])); break;
+            case Op::ColorMod: SDL_SetTextureColorMod(tex(c.texture), c.c[0], c.c[1], c.c[2]); break;
+            case Op::AlphaMod: SDL_SetTextureAlphaMod(tex(c.texture), c.c[0]); break;
+            case Op::TextureBlend: SDL_SetTextureBlendMode(tex(c.texture), static_cast<SDL_BlendMode>(c.c[0])); break;
+            case Op::Copy: SDL_RenderCopyF(renderer, tex(c.texture), c.hasRect ? &c.rect : nullptr, &c.dst); break;
+            case Op::CopyEx:
+                SDL_RenderCopyExF(renderer, tex(c.texture), c.hasRect ? &c.rect : nullptr, &c.dst, 0, nullptr,
+                                  static_cast<SDL_RendererFlip>(c.c[0]));
+                break;
+            case Op::Fill: SDL_RenderFillRectF(renderer, &c.dst); break;
+            case Op::Geometry:
+                SDL_RenderGeometry(renderer, tex(c.texture), trace.vertices.data() + c.first, static_cast<int>(c.count),
+                                   nullptr, 0);
+                break;
+            case Op::Present: SDL_RenderPresent(renderer); break;
+        }
+    }
+}
+
 namespace traced {
 
 void SetRenderDrawColor(SDL_Renderer* r, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) {

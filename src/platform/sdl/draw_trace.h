@@ -58,6 +58,13 @@ private:
     std::unordered_map<SDL_Texture*, int> live_;
 };
 
+// The replaying side, plain SDL: a texture made from its record (created with the recorded
+// format and access, filled, given its recorded state; null when SDL refuses), and the
+// recorded calls [begin, end) on `renderer`, textures by record index.
+[[nodiscard]] SDL_Texture* MakeRecordedTexture(SDL_Renderer* renderer, const DrawTrace::Texture& t);
+void ReplayCalls(SDL_Renderer* renderer, const DrawTrace& trace, size_t begin, size_t end,
+                 const std::vector<SDL_Texture*>& textures);
+
 // The trace the renderer records into (null: none).
 void SetDrawTrace(DrawTrace* trace);
 [[nodiscard]] DrawTrace* CurrentDrawTrace();
