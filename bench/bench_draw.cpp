@@ -147,10 +147,11 @@ struct Fixture {
             (void)geometry->renderer().Upload(*t);
             // The software renderer's own format; the opaque picture needs no blending.
             argb.resize(t->rgba.size());
-            SDL_ConvertPixels(t->width, t->height, SDL_PIXELFORMAT_RGBA32, t->rgba.data(), t->width * 4,
-                              SDL_PIXELFORMAT_ARGB8888, argb.data(), t->width * 4);
-            SDL_Texture* tex = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, t->width, t->height);
-            SDL_UpdateTexture(tex, nullptr, argb.data(), t->width * 4);
+            SDL_ConvertPixels(t->pixelWidth, t->pixelHeight, SDL_PIXELFORMAT_RGBA32, t->rgba.data(), t->pixelWidth * 4,
+                              SDL_PIXELFORMAT_ARGB8888, argb.data(), t->pixelWidth * 4);
+            SDL_Texture* tex = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, t->pixelWidth,
+                                                 t->pixelHeight);
+            SDL_UpdateTexture(tex, nullptr, argb.data(), t->pixelWidth * 4);
             SDL_SetTextureBlendMode(tex, t == screen->picture.get() ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
             floorTextures.emplace_back(tex);
@@ -190,8 +191,8 @@ struct Fixture {
             b.clipped = it.clipped;
             // Screen box (y down) and the texels it shows.
             float x0 = ll.pos.x, x1 = ur.pos.x, y0 = 960 - ur.pos.y, y1 = 960 - ll.pos.y;
-            float s0 = ll.uv.x * static_cast<float>(tex->width), s1 = ur.uv.x * static_cast<float>(tex->width);
-            float t0 = ur.uv.y * static_cast<float>(tex->height), t1 = ll.uv.y * static_cast<float>(tex->height);
+            float s0 = ll.uv.x * static_cast<float>(tex->pixelWidth), s1 = ur.uv.x * static_cast<float>(tex->pixelWidth);
+            float t0 = ur.uv.y * static_cast<float>(tex->pixelHeight), t1 = ll.uv.y * static_cast<float>(tex->pixelHeight);
             if (it.clipped) {
                 // Only the part inside the clip, and the texels under it.
                 const float cx0 = static_cast<float>(levelView.x), cx1 = static_cast<float>(levelView.x + levelView.w);

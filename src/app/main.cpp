@@ -1,23 +1,13 @@
 // The seekling program: parses the command line, chooses the front end and services, runs.
 #include <cstdio>
 #include <string>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <vector>
 
 #include "app/options.h"
 #include "app/run.h"
 
 int main(int argc, char** argv) {
-#ifdef __GLIBC__
-    // Each level decodes 20-28 MiB of pictures. glibc raises its mmap threshold each time a
-    // mapped buffer is freed, so from the second level on these buffers come from the heap
-    // arenas, whose freed pages stay resident: after 50 levels the process held a third more
-    // memory than after 5 for the same live data. A fixed threshold (which also turns that
-    // adjustment off) gives every large buffer its own mapping, returned to the system when freed.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
-#endif
+    sk::app::SetUpAllocator();
     std::vector<std::string> args(argv + 1, argv + argc);
     sk::app::Options opts;
     std::string error;

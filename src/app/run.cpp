@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <thread>
 #include <filesystem>
 #include <optional>
@@ -326,6 +329,17 @@ int RunProgram(const Options& opts, const RunHooks& hooks) {
 }
 
 }  // namespace
+
+void SetUpAllocator() {
+#ifdef __GLIBC__
+    // Each level decodes 20-28 MiB of pictures. glibc raises its mmap threshold each time a
+    // mapped buffer is freed, so from the second level on these buffers come from the heap
+    // arenas, whose freed pages stay resident: after 50 levels the process held a third more
+    // memory than after 5 for the same live data. A fixed threshold (which also turns that
+    // adjustment off) gives every large buffer its own mapping, returned to the system when freed.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
 
 int Run(const Options& opts, const RunHooks& hooks) {
     try {

@@ -29,6 +29,10 @@ struct RunHooks {
 // Exit status of a run ended by an exception escaping a routine.
 inline constexpr int kRoutineFailed = 4;
 
+// The allocator settings the program runs with: main sets them first, and so does a
+// benchmark that runs the program's loop and measures its memory.
+void SetUpAllocator();
+
 // Runs the program with parsed options; returns the exit status.
 [[nodiscard]] int Run(const Options& opts, const RunHooks& hooks = {});
 

@@ -195,9 +195,14 @@ sk::Routine GameManager::LoadLevelAsync(int theme, int level) {
         co_return;
     }
     sk::Ref<GameManager> self = this;
-    loader->InstantiateAsync(GetLevelPath(level), levelViewArea, [self](const sk::AssetHandle& h) {
-        if (GameManager* gm = self.get()) gm->OnLoadLevelComplete(h);
-    });
+    // The picture is never shown larger than the view's largest zoom: its images are kept at
+    // the resolution that shows then.
+    loader->InstantiateAsync(
+        GetLevelPath(level), levelViewArea,
+        [self](const sk::AssetHandle& h) {
+            if (GameManager* gm = self.get()) gm->OnLoadLevelComplete(h);
+        },
+        LevelMoveController::kMaxScale);
     if (level >= 4) (void)loader->ClearDependencyCache(GetLevelPath(level - 1));
 }
 
@@ -225,7 +230,7 @@ void GameManager::OnLoadLevelComplete(const sk::AssetHandle& handle) {
     }
     sk::AssetLoader* loader = sk::Svc().assets;
     if (currentLevel < LevelsInTheme(currentTheme) && currentLevel + 1 <= LevelCount() && loader)
-        loader->LoadAsync(GetLevelPath(currentLevel + 1));
+        loader->PrefetchAsync(GetLevelPath(currentLevel + 1));  // files only: one level's pictures in memory
     levelStartTime = LSEventManager::GetCurrentTimeString();
     const LevelScene* scene = instance->GetComponent<LevelScene>();
     sceneKind = scene ? scene->kind : std::string();
@@ -325,10 +330,18 @@ void GameManager::UnLoadLevel() {
     if (sk::Node* area = levelViewArea.get()) {
         std::vector<sk::Node*> children;
         for (const auto& c : area->children()) children.push_back(c.get());
-        for (sk::Node* c : children)
+        for (sk::Node* c : children) {
+            releasedInstances_.emplace_back(c);
             if (!sk::Svc().assets || !sk::Svc().assets->ReleaseInstance(c)) sk::Destroy(c);
+        }
     }
-    if (sk::Svc().assets) sk::Svc().assets->UnloadUnusedAssets();
+    if (GameMenu* menu = GameMenu::Instance()) menu->ReleaseLevelSprites();
+    if (sk::Svc().assets) {
+        sk::Svc().assets->UnloadUnusedAssets();
+        // The released instance is freed at the end of the frame, and with it the last hold on
+        // its pictures: they are dropped then, before another level's are decoded.
+        if (!releasedInstances_.empty()) StartRoutine(UnloadUnusedAssetsOnceFreed());
+    }
     // The gift lives under the canvas; leaving while it flies must not open a reward at home.
     sk::Destroy(giftCopy_.get());
     giftCopy_ = nullptr;
@@ -338,6 +351,15 @@ void GameManager::UnLoadLevel() {
     currentTheme = -1;
     currentLevel = -1;
     sceneKind.clear();
+}
+
+sk::Routine GameManager::UnloadUnusedAssetsOnceFreed() {
+    co_await sk::Until([this] {
+        return std::all_of(releasedInstances_.begin(), releasedInstances_.end(),
+                           [](const sk::Ref<sk::Node>& n) { return !n.get(); });
+    });
+    releasedInstances_.clear();
+    if (sk::AssetLoader* loader = sk::Svc().assets) loader->UnloadUnusedAssets();
 }
 
 void GameManager::RestartLevel() {

@@ -125,6 +125,7 @@ public:
 
     // --- timed routines ---
     sk::Routine LoadLevelAsync(int theme, int level);
+    sk::Routine UnloadUnusedAssetsOnceFreed();
     sk::Routine ShowWin();
     // Shows the level-cleared banner (again from its start), its words in the language chosen now.
     void ShowLevelCleared();
@@ -167,6 +168,9 @@ private:
         const sk::Sprite* icon;
         size_t index;
     };
+    // Level instances released and not yet freed (the end of the frame frees them): once
+    // they are gone, what only they used is unloaded.
+    std::vector<sk::Ref<sk::Node>> releasedInstances_;
     std::vector<IconEntry> itemIcons_;
     void IndexItemIcons();
 };

@@ -260,6 +260,13 @@ void GameMenu::FadeOut() {
     if (sk::CanvasGroup* g = canvasGroup.get()) sk::FadeGroup(g, 0, 1.0f);
 }
 
+void GameMenu::ReleaseLevelSprites() {
+    for (const auto& slot : uiItems)
+        if (UiItem* s = slot.get()) s->DropSprite();
+    for (const auto& cell : scrollItems)
+        if (ScrollItem* c = cell.get()) c->SetItemImage(nullptr);
+}
+
 UiItem* GameMenu::GetUiItem(const sk::SpritePtr& sprite) const {
     if (!sprite) return nullptr;
     for (const auto& ref : uiItems)

@@ -67,6 +67,9 @@ public:
     void SetDogVisible(bool visible);
     void FadeOut();
     [[nodiscard]] UiItem* GetUiItem(const sk::SpritePtr& sprite) const;
+    // The strip and the item list let go of the unloaded level's icons, so that its
+    // textures can be freed before the next level's are made.
+    void ReleaseLevelSprites();
     [[nodiscard]] int GetItemMenuPosition(const Item& item) const;
     [[nodiscard]] ScrollItem* GetTargetScrollItem(const Item& item) const;
     void OnHomePressed();

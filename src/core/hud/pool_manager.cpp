@@ -169,6 +169,9 @@ void FlyIcon::DestorySelf(float delay) {
     sk::Engine::Get().routines.DelayedCall(owner, delay, [pool, self] {
         sk::Node* n = self.get();
         if (!n) return;
+        // A pooled icon keeps no sprite: its level's textures are freed with the level.
+        if (FlyIcon* icon = n->GetComponent<FlyIcon>())
+            if (sk::Image* img = icon->image.get()) img->sprite = nullptr;
         if (Pool* p = pool.get())
             p->Release(n);
         else

@@ -38,6 +38,10 @@ void UiItem::SetSprite(sk::SpritePtr sprite) {
     anim_ = sk::ScaleTo(node(), 1, 0.25f).SetEase(sk::Ease::OutBack);
 }
 
+void UiItem::DropSprite() {
+    if (sk::Image* icon = menuIcon.get()) icon->sprite = nullptr;
+}
+
 void UiItem::SetFinished() {
     if (!menuIcon) Bind();
     anim_.Kill();

@@ -15,6 +15,8 @@ public:
     [[nodiscard]] const sk::Sprite* sprite() const;
     // Shows a new item: icon at native size and initScale, opaque; pops the slot in (0.25 s).
     void SetSprite(sk::SpritePtr sprite);
+    // Lets go of the icon's sprite (its level was unloaded); nothing else changes.
+    void DropSprite();
     // The found animation (0.8 s); at its end `finished` is set and the level controller
     // refills the strip (FlushUiItems).
     void SetFinished();

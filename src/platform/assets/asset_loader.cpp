@@ -1,6 +1,7 @@
 #include "platform/assets/asset_loader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "platform/assets/asset_store.h"
@@ -21,7 +22,94 @@ struct AssetLoader::Entry {
     int pendingImages = 0;
     bool pinned = false;  // loaded ahead: kept until used
     std::shared_ptr<void> hold;  // its downloaded files stay in the cache while it lives
+    float pixelsPerUnit = 0;  // screen pixels per unit of the root at most (0: keep every pixel)
 };
+
+namespace {
+
+struct ImageNeed {
+    bool all = false;
+    ImageResolution r{0, 0, 0};
+};
+
+void NeedAll(const nlohmann::json& j, std::unordered_map<std::string, ImageNeed>& needs) {
+    std::vector<std::string> names;
+    CollectSpriteNames(j, names);
+    for (const std::string& name : names) {
+        std::string img;
+        Rect region;
+        bool hasRegion = false;
+        if (ParseSpriteName(name, img, region, hasRegion)) needs[img].all = true;
+    }
+}
+
+float Number(const nlohmann::json& a, size_t i, float fallback) {
+    return a.is_array() && a.size() > i && a[i].is_number() ? a[i].get<float>() : fallback;
+}
+
+void WalkNeeds(const nlohmann::json& node, float ppu, std::unordered_map<std::string, ImageNeed>& needs, int depth) {
+    if (!node.is_object()) return;
+    if (depth > 128) {
+        NeedAll(node, needs);
+        return;
+    }
+    bool fixed = false;
+    float w = 0, h = 0;
+    if (auto rect = node.find("rect"); rect != node.end() && rect->is_object()) {
+        if (auto sc = rect->find("scale"); sc != rect->end())
+            ppu *= std::max(std::fabs(Number(*sc, 0, 1)), std::fabs(Number(*sc, 1, 1)));
+        const nlohmann::json none;
+        const nlohmann::json& lo = rect->contains("anchorMin") ? (*rect)["anchorMin"] : none;
+        const nlohmann::json& hi = rect->contains("anchorMax") ? (*rect)["anchorMax"] : none;
+        const bool sameAnchors =
+            Number(lo, 0, 0.5f) == Number(hi, 0, 0.5f) && Number(lo, 1, 0.5f) == Number(hi, 1, 0.5f);
+        if (auto size = rect->find("size"); sameAnchors && size != rect->end() && size->is_array()) {
+            w = Number(*size, 0, 0);
+            h = Number(*size, 1, 0);
+            fixed = w > 0 && h > 0;
+        }
+    }
+    if (auto comps = node.find("components"); comps != node.end() && comps->is_array()) {
+        for (const nlohmann::json& c : *comps) {
+            if (!c.is_object()) continue;
+            auto sprite = c.find("sprite");
+            const bool simple = c.value("type", "") == "Image" && c.value("imageType", "simple") != "sliced";
+            if (!simple || sprite == c.end() || !sprite->is_string()) {
+                NeedAll(c, needs);
+                continue;
+            }
+            nlohmann::json rest = c;
+            rest.erase("sprite");
+            NeedAll(rest, needs);
+            std::string img;
+            Rect region;
+            bool hasRegion = false;
+            if (!ParseSpriteName(sprite->get<std::string>(), img, region, hasRegion)) continue;
+            ImageNeed& need = needs[img];
+            if (!fixed) {
+                need.all = true;
+            } else if (hasRegion) {
+                need.r.scale = std::max({need.r.scale, ppu * w / region.width, ppu * h / region.height});
+            } else {
+                need.r.coverWidth = std::max(need.r.coverWidth, static_cast<int>(std::ceil(ppu * w)));
+                need.r.coverHeight = std::max(need.r.coverHeight, static_cast<int>(std::ceil(ppu * h)));
+            }
+        }
+    }
+    if (auto children = node.find("children"); children != node.end() && children->is_array())
+        for (const nlohmann::json& child : *children) WalkNeeds(child, ppu, needs, depth + 1);
+}
+
+}  // namespace
+
+std::unordered_map<std::string, ImageResolution> AssetLoader::ImageResolutions(const nlohmann::json& prefab,
+                                                                               float pixelsPerUnit) {
+    std::unordered_map<std::string, ImageNeed> needs;
+    if (auto root = prefab.find("root"); root != prefab.end()) WalkNeeds(*root, pixelsPerUnit, needs, 0);
+    std::unordered_map<std::string, ImageResolution> out;
+    for (auto& [img, need] : needs) out[img] = need.all || pixelsPerUnit <= 0 ? ImageResolution{} : need.r;
+    return out;
+}
 
 PrefabContextHolder AssetLoader::Context(const std::string& resolved) {
     auto ctx = std::make_shared<PrefabContext>();
@@ -128,7 +216,11 @@ void AssetLoader::LoadImages(const std::string& resolved) {
     e->pendingImages = static_cast<int>(toFetch.size());
     auto failed = std::make_shared<std::string>();
     std::weak_ptr<bool> alive = alive_;
+    std::unordered_map<std::string, ImageResolution> resolutions;
+    if (e->pixelsPerUnit > 0) resolutions = ImageResolutions(e->json->Value(), e->pixelsPerUnit);
     for (const std::string& img : toFetch) {
+        const auto need = resolutions.find(img);
+        const ImageResolution resolution = need == resolutions.end() ? ImageResolution{} : need->second;
         store_.FetchImage(img, [this, alive, resolved, img, failed, held, makeSprites](const AssetImageResult& r) {
             if (alive.expired() || !*alive.lock()) return;
             auto it = entries_.find(resolved);
@@ -141,7 +233,8 @@ void AssetLoader::LoadImages(const std::string& resolved) {
             } else {
                 std::string texName = img.substr(img.find_last_of('/') + 1);
                 texName = texName.substr(0, texName.find_last_of('.'));
-                tex = CreateTexture(texName, r.image->width, r.image->height, std::move(r.image->rgba));
+                tex = CreateTexture(texName, r.image->fileWidth, r.image->fileHeight, r.image->width, r.image->height,
+                                    std::move(r.image->rgba));
                 SpriteCache::Get().AddTexture(img, tex);
                 (*held)[img] = std::move(tex);
             }
@@ -150,11 +243,12 @@ void AssetLoader::LoadImages(const std::string& resolved) {
                 Finish(resolved, *failed);
             else
                 makeSprites();
-        }, resolved);
+        }, resolved, resolution);
     }
 }
 
-void AssetLoader::Load(const std::string& resolved, Ready ready, std::vector<std::string> ancestors) {
+void AssetLoader::Load(const std::string& resolved, Ready ready, std::vector<std::string> ancestors,
+                       float pixelsPerUnit) {
     auto it = entries_.find(resolved);
     if (it != entries_.end()) {
         Entry* e = it->second.get();
@@ -167,6 +261,7 @@ void AssetLoader::Load(const std::string& resolved, Ready ready, std::vector<std
     }
     auto e = std::make_unique<Entry>();
     e->hold = store_.Hold(resolved);
+    e->pixelsPerUnit = pixelsPerUnit;
     e->waiters.push_back(std::move(ready));
     entries_[resolved] = std::move(e);
     std::weak_ptr<bool> alive = alive_;
@@ -239,8 +334,13 @@ std::unique_ptr<Node> AssetLoader::Build(const std::string& resolved, Entry& e, 
     return ReadPrefab(e.json->Value(), *ctx, error);
 }
 
-void AssetLoader::InstantiateAsync(const std::string& address, Ref<Node> parent, Done done) {
+void AssetLoader::InstantiateAsync(const std::string& address, Ref<Node> parent, Done done, float maxZoom) {
     std::string resolved = ResolveAddress(address);
+    float pixelsPerUnit = 0;
+    if (Node* p = parent.get(); p && maxZoom > 0) {
+        const Vec3 s = p->lossyScale();
+        pixelsPerUnit = maxZoom * std::max(std::fabs(s.x), std::fabs(s.y));
+    }
     Load(resolved, [this, address, resolved, parent, done](Entry* e, const std::string& error) {
         AssetHandle h;
         h.address = address;
@@ -270,7 +370,7 @@ void AssetLoader::InstantiateAsync(const std::string& address, Ref<Node> parent,
         h.succeeded = true;
         h.result = inst;
         if (done) done(h);
-    });
+    }, {}, pixelsPerUnit);
 }
 
 void AssetLoader::LoadAsync(const std::string& address, Done done) {
@@ -282,6 +382,51 @@ void AssetLoader::LoadAsync(const std::string& address, Done done) {
         h.succeeded = e != nullptr;
         h.error = error;
         if (done) done(h);
+    });
+}
+
+void AssetLoader::PrefetchAsync(const std::string& address, Done done) {
+    const std::string resolved = ResolveAddress(address);
+    std::weak_ptr<bool> alive = alive_;
+    store_.FetchJson(resolved, [this, alive, address, resolved, done](const AssetJsonResult& r) {
+        if (alive.expired() || !*alive.lock()) return;
+        auto h = std::make_shared<AssetHandle>();
+        h->address = address;
+        if (!r.Ok()) {
+            h->error = r.error;
+            if (done) done(*h);
+            return;
+        }
+        std::vector<std::string> names, files;
+        CollectSpriteNames(r.json->Value(), names);
+        for (const std::string& name : names) {
+            std::string img;
+            Rect region;
+            bool hasRegion = false;
+            if (!ParseSpriteName(name, img, region, hasRegion) || SpriteCache::Get().FindTexture(img)) continue;
+            if (std::find(files.begin(), files.end(), img) == files.end()) files.push_back(img);
+        }
+        // The pictures join the level's cache group, as when the level itself loads them.
+        const size_t pictures = files.size();
+        std::vector<std::string> refs;
+        CollectPrefabRefs(r.json->Value(), refs);
+        for (const std::string& ref : refs) files.push_back(ResolveAddress(ref));
+        if (files.empty()) {
+            h->succeeded = true;
+            if (done) done(*h);
+            return;
+        }
+        auto left = std::make_shared<size_t>(files.size());
+        for (size_t i = 0; i < files.size(); ++i) {
+            const std::string& file = files[i];
+            store_.FetchBytes(file, [alive, h, left, file, done](const AssetBytesResult& b) {
+                if (alive.expired() || !*alive.lock()) return;
+                if (!b.Ok() && h->error.empty()) h->error = file + ": " + b.error;
+                if (--*left > 0) return;
+                h->succeeded = h->error.empty();
+                if (done) done(*h);
+            }, i < pictures ? resolved : std::string());
+        }
     });
 }
 
@@ -407,8 +552,9 @@ void AssetLoader::LoadSprite(const std::string& name, std::function<void(SpriteP
         }
         if (!SpriteCache::Get().FindTexture(img)) {
             std::string texName = img.substr(img.find_last_of('/') + 1);
-            SpriteCache::Get().AddTexture(img, CreateTexture(texName.substr(0, texName.find_last_of('.')), r.image->width,
-                                                             r.image->height, std::move(r.image->rgba)));
+            SpriteCache::Get().AddTexture(img, CreateTexture(texName.substr(0, texName.find_last_of('.')), r.image->fileWidth,
+                                                             r.image->fileHeight, r.image->width, r.image->height,
+                                                             std::move(r.image->rgba)));
         }
         make();
     });

@@ -13,13 +13,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/assets/asset_store.h"
 #include "platform/core/object.h"
 #include "platform/scene/node.h"
 #include "platform/scene/texture.h"
 
 namespace sk {
 
-class AssetStore;
 class AssetJson;
 struct PrefabContext;
 // A PrefabContext that resolves sprites and nested prefabs through this loader.
@@ -45,10 +47,17 @@ public:
     AssetLoader& operator=(const AssetLoader&) = delete;
 
     // Instantiates the prefab under `parent`, placed relative to it (its own anchored
-    // position), and tracks the instance. Fails when the parent is gone by then.
-    void InstantiateAsync(const std::string& address, Ref<Node> parent, Done done);
+    // position), and tracks the instance. Fails when the parent is gone by then. With
+    // `maxZoom` set, the instance is shown at most that many times its placed size: its images
+    // are kept at the resolution that shows then (at the parent's scale on screen when the
+    // load starts) and shrunk when they are larger; see ImageResolutions.
+    void InstantiateAsync(const std::string& address, Ref<Node> parent, Done done, float maxZoom = 0);
     // Loads the prefab and its images into memory only (a later instantiation is quick).
     void LoadAsync(const std::string& address, Done done = {});
+    // Reads the prefab's file and the files of its images (and of the prefabs it places),
+    // which fills the store's download cache, but decodes and keeps nothing: a later
+    // instantiation needs no network and no memory is held for it meanwhile.
+    void PrefetchAsync(const std::string& address, Done done = {});
     // Destroys an instance made here; false when the node is not one.
     bool ReleaseInstance(Node* instance);
     // Drops loaded prefabs that have no instance and were not loaded ahead, and the
@@ -69,13 +78,21 @@ public:
     void LoadSprite(const std::string& name, std::function<void(SpritePtr, const std::string& error)> done);
 
     [[nodiscard]] static std::string ResolveAddress(const std::string& address);
+    // For each image the prefab names, the resolution it needs when the prefab's root is
+    // drawn at `pixelsPerUnit` screen pixels per unit: a simple Image of a fixed size needs
+    // its sprite's texels to cover its size on screen (at its nodes' scales); an image used
+    // any other way (sliced, stretched with its parent, named by another component) keeps
+    // every pixel.
+    [[nodiscard]] static std::unordered_map<std::string, ImageResolution> ImageResolutions(
+        const nlohmann::json& prefab, float pixelsPerUnit);
     [[nodiscard]] size_t loadedPrefabCount() const { return entries_.size(); }
     [[nodiscard]] size_t instanceCount() const;
 
 private:
     struct Entry;
     using Ready = std::function<void(Entry*, const std::string& error)>;
-    void Load(const std::string& resolved, Ready ready, std::vector<std::string> ancestors = {});
+    void Load(const std::string& resolved, Ready ready, std::vector<std::string> ancestors = {},
+              float pixelsPerUnit = 0);
     void LoadNested(const std::string& resolved, const std::vector<std::string>& ancestors);
     [[nodiscard]] PrefabContextHolder Context(const std::string& resolved);
     void LoadImages(const std::string& resolved);

@@ -82,6 +82,7 @@ struct AssetStore::Core {
         std::string group;           // cache group ("" for the address's own)
         // Keeps the cached copy (and its group) from eviction until the fetch is delivered.
         std::shared_ptr<void> hold;
+        ImageResolution resolution;  // images only
         std::function<void(const AssetBytesResult&)> onBytes;
         std::function<void(const AssetJsonResult&)> onJson;
         std::function<void(const AssetImageResult&)> onImage;
@@ -198,7 +199,10 @@ struct AssetStore::Core {
         switch (job.kind) {
             case Kind::Bytes: job.resultBytes = std::make_shared<const std::string>(bytes); break;
             case Kind::Json: job.resultJson = DecodeJson(bytes, options.maxJsonBytes, options.maxJsonDepth, why); break;
-            case Kind::Image: job.resultImage = DecodeImage(bytes, options.maxImageSide, why, options.maxImagePixels); break;
+            case Kind::Image:
+                job.resultImage = DecodeImage(bytes, options.maxImageSide, why, options.maxImagePixels);
+                if (job.resultImage) ShrinkImage(*job.resultImage, job.resolution);
+                break;
         }
         if (!why.empty()) {
             job.error = why;
@@ -328,9 +332,11 @@ AssetStore::~AssetStore() { core_->Stop(); }
 
 bool AssetStore::IsRemote() const { return !core_->options.contentUrl.empty(); }
 
-void AssetStore::FetchBytes(std::string address, std::function<void(const AssetBytesResult&)> callback) {
+void AssetStore::FetchBytes(std::string address, std::function<void(const AssetBytesResult&)> callback,
+                            std::string group) {
     Core::Job job;
     job.kind = Kind::Bytes;
+    job.group = group == address ? std::string() : std::move(group);
     job.address = std::move(address);
     job.onBytes = std::move(callback);
     Core::Begin(core_, std::move(job));
@@ -345,10 +351,11 @@ void AssetStore::FetchJson(std::string address, std::function<void(const AssetJs
 }
 
 void AssetStore::FetchImage(std::string address, std::function<void(const AssetImageResult&)> callback,
-                            std::string group) {
+                            std::string group, ImageResolution resolution) {
     Core::Job job;
     job.kind = Kind::Image;
     job.group = group == address ? std::string() : std::move(group);
+    job.resolution = resolution;
     job.address = std::move(address);
     job.onImage = std::move(callback);
     Core::Begin(core_, std::move(job));

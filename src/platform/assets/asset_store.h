@@ -29,9 +29,22 @@ class IHttp;
 class AssetJson;  // asset_store_json.h
 
 struct AssetImage {
-    int width = 0;
+    int width = 0;   // of `rgba`
     int height = 0;
+    int fileWidth = 0;  // the size the file has; larger than width x height when shrunk
+    int fileHeight = 0;
     std::vector<uint8_t> rgba;  // width * height * 4 bytes, rows top to bottom
+};
+
+// How much of an image's resolution can show. The decoded pixels are shrunk (an area
+// average, on the thread that decodes) to the larger of `scale` times the file's size and
+// the size that covers coverWidth x coverHeight pixels; never enlarged. The default keeps
+// every pixel.
+struct ImageResolution {
+    float scale = 1;
+    int coverWidth = 0;
+    int coverHeight = 0;
+    [[nodiscard]] bool KeepsAll() const { return scale >= 1; }
 };
 
 struct AssetBytesResult {
@@ -78,14 +91,16 @@ public:
     AssetStore(const AssetStore&) = delete;
     AssetStore& operator=(const AssetStore&) = delete;
 
-    void FetchBytes(std::string address, std::function<void(const AssetBytesResult&)> callback);
+    // A download joins the cache group `group` as for FetchImage.
+    void FetchBytes(std::string address, std::function<void(const AssetBytesResult&)> callback,
+                    std::string group = {});
     // Parsed JSON, refused beyond the size and nesting limits.
     void FetchJson(std::string address, std::function<void(const AssetJsonResult&)> callback);
-    // A PNG or JPEG decoded to RGBA (other formats are refused), refused beyond the side limit.
-    // A download joins the cache group `group` (a level's prefab address for its images):
-    // the files of a group are evicted and cleared together.
+    // A PNG or JPEG decoded to RGBA (other formats are refused), refused beyond the side limit,
+    // and shrunk to `resolution`. A download joins the cache group `group` (a level's prefab
+    // address for its images): the files of a group are evicted and cleared together.
     void FetchImage(std::string address, std::function<void(const AssetImageResult&)> callback,
-                    std::string group = {});
+                    std::string group = {}, ImageResolution resolution = {});
 
     // Removes the cached download of one address and of the rest of its group (nothing to do
     // when not cached). False, with an error line, for a refused address or a file that

@@ -16,5 +16,11 @@ namespace sk::asset_store_detail {
 // 4096 x 4096; the widest level picture is 3200 x 1920).
 [[nodiscard]] std::shared_ptr<AssetImage> DecodeImage(std::string_view bytes, int maxSide, std::string& error,
                                                       size_t maxPixels = size_t{16} << 20);
+// The size an image of w x h is kept at for `resolution` (at least 1 x 1, at most w x h).
+void ShrunkSize(int w, int h, const ImageResolution& resolution, int& outW, int& outH);
+// Shrinks the pixels to ShrunkSize by averaging the area each new pixel covers, colours
+// weighted by their alpha (so transparent texels lend no colour to the edges). Sets the
+// file size to the size before; nothing changes when the image is kept whole.
+void ShrinkImage(AssetImage& image, const ImageResolution& resolution);
 
 }  // namespace sk::asset_store_detail

@@ -1,5 +1,6 @@
 #include "platform/scene/texture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unordered_map>
 
@@ -8,23 +9,41 @@ namespace {
 ITextureSink* g_sink = nullptr;
 bool g_keepPixels = false;
 uint32_t g_nextId = 1;
+TextureCount g_live;
+
+size_t PixelBytes(int w, int h) { return static_cast<size_t>(std::max(w, 0)) * static_cast<size_t>(std::max(h, 0)) * 4; }
 }  // namespace
 
 Texture::~Texture() {
+    if (id) {
+        --g_live.textures;
+        g_live.pixelBytes -= PixelBytes(pixelWidth, pixelHeight);
+    }
     if (g_sink && id) g_sink->OnTextureDestroyed(id);
 }
+
+TextureCount LiveTextures() { return g_live; }
 
 void SetTextureSink(ITextureSink* sink) { g_sink = sink; }
 void SetKeepTexturePixels(bool keep) { g_keepPixels = keep; }
 bool KeepTexturePixels() { return g_keepPixels; }
 
 TexturePtr CreateTexture(std::string name, int width, int height, std::vector<uint8_t> rgba) {
+    return CreateTexture(std::move(name), width, height, width, height, std::move(rgba));
+}
+
+TexturePtr CreateTexture(std::string name, int width, int height, int pixelWidth, int pixelHeight,
+                         std::vector<uint8_t> rgba) {
     auto t = std::make_shared<Texture>();
     t->id = g_nextId++;
     t->name = std::move(name);
     t->width = width;
     t->height = height;
+    t->pixelWidth = pixelWidth;
+    t->pixelHeight = pixelHeight;
     t->rgba = std::move(rgba);
+    ++g_live.textures;
+    g_live.pixelBytes += PixelBytes(pixelWidth, pixelHeight);
     if (g_sink) {
         g_sink->OnTextureCreated(*t);
         if (!g_keepPixels) {

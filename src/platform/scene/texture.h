@@ -2,6 +2,9 @@
 // Textures and sprites. A texture holds decoded RGBA pixels until the renderer has taken
 // them (uploaded once, when the asset loads, never per frame). A sprite is a region of a
 // texture; the game compares sprites by identity, so one sprite name maps to one object.
+// A texture has two sizes: its logical size, the image file's, in which sprite regions and
+// uv coordinates are given, and its pixel size, that of the pixels kept (smaller when the
+// loader shrank a picture that the screen cannot show at full resolution).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,8 +18,12 @@ namespace sk {
 struct Texture {
     uint32_t id = 0;
     std::string name;  // file name without folder and extension
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;  // width * height * 4, straight alpha; may be dropped after upload
+    int width = 0, height = 0;            // logical size
+    int pixelWidth = 0, pixelHeight = 0;  // size of `rgba` and of the uploaded copy
+    std::vector<uint8_t> rgba;  // pixelWidth * pixelHeight * 4, straight alpha; may be dropped after upload
+    Texture() = default;
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
     ~Texture();
 };
 using TexturePtr = std::shared_ptr<Texture>;
@@ -34,6 +41,17 @@ void SetKeepTexturePixels(bool keep);
 [[nodiscard]] bool KeepTexturePixels();
 
 [[nodiscard]] TexturePtr CreateTexture(std::string name, int width, int height, std::vector<uint8_t> rgba);
+// A texture whose pixels (pixelWidth x pixelHeight) stand for a logical width x height.
+[[nodiscard]] TexturePtr CreateTexture(std::string name, int width, int height, int pixelWidth, int pixelHeight,
+                                       std::vector<uint8_t> rgba);
+
+// Textures alive in the program and the bytes of their pixels at their pixel size (what the
+// renderer holds of them), whether or not the decoded pixels are still kept.
+struct TextureCount {
+    size_t textures = 0;
+    size_t pixelBytes = 0;
+};
+[[nodiscard]] TextureCount LiveTextures();
 
 struct Sprite {
     std::string name;    // the address it was loaded by, e.g. "UI/heart.png#0,0,64,64"

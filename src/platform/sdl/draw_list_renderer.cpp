@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/core/log.h"
+#include "platform/sdl/draw_trace.h"
 #include "platform/sdl/text_renderer.h"
 
 namespace sk::sdl {
@@ -180,19 +181,19 @@ bool CopyToSoftware(SDL_Texture* texture, const SDL_Rect& rows, const uint8_t* s
 }  // namespace
 
 bool DrawListRenderer::MakeTiles(const Texture& tex, Entry& e) {
-    if (!renderer_ || tex.width <= 0 || tex.height <= 0 ||
-        tex.rgba.size() < static_cast<size_t>(tex.width) * static_cast<size_t>(tex.height) * 4) {
+    if (!renderer_ || tex.pixelWidth <= 0 || tex.pixelHeight <= 0 ||
+        tex.rgba.size() < static_cast<size_t>(tex.pixelWidth) * static_cast<size_t>(tex.pixelHeight) * 4) {
         LogError("draw: texture \"" + tex.name + "\" has no pixels to upload");
         return false;
     }
     const int limit = maxTextureSize();
     // Neighbouring tiles share kOverlap pixels and each is cut at the middle of the shared
     // strip, so filtering never samples a tile's outermost texels at an inner border.
-    const int step = tex.width > limit || tex.height > limit ? limit - 2 * kOverlap : limit;
-    const auto fw = static_cast<float>(tex.width), fh = static_cast<float>(tex.height);
-    for (int ty = 0; ty < tex.height; ty += step) {
-        for (int tx = 0; tx < tex.width; tx += step) {
-            int w = std::min(limit, tex.width - tx), h = std::min(limit, tex.height - ty);
+    const int step = tex.pixelWidth > limit || tex.pixelHeight > limit ? limit - 2 * kOverlap : limit;
+    const auto fw = static_cast<float>(tex.pixelWidth), fh = static_cast<float>(tex.pixelHeight);
+    for (int ty = 0; ty < tex.pixelHeight; ty += step) {
+        for (int tx = 0; tx < tex.pixelWidth; tx += step) {
+            int w = std::min(limit, tex.pixelWidth - tx), h = std::min(limit, tex.pixelHeight - ty);
             // Software textures are written in place (see CopyToSoftware).
             sdl::TexturePtr t(SDL_CreateTexture(renderer_, software_ ? kSoftwareFormat : static_cast<Uint32>(SDL_PIXELFORMAT_RGBA32),
                                                 software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h));
@@ -203,6 +204,7 @@ bool DrawListRenderer::MakeTiles(const Texture& tex, Entry& e) {
             }
             SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(t.get(), SDL_ScaleModeLinear);
+            if (DrawTrace* trace = CurrentDrawTrace()) trace->Made(t.get());
             Tile tile;
             tile.texture = std::move(t);
             tile.x = tx;
@@ -216,12 +218,12 @@ bool DrawListRenderer::MakeTiles(const Texture& tex, Entry& e) {
             tile.h = h;
             tile.c0 = tx == 0 ? 0.0f : static_cast<float>(tx + kOverlap) / fw;
             tile.d0 = ty == 0 ? 0.0f : static_cast<float>(ty + kOverlap) / fh;
-            tile.c1 = tx + w >= tex.width ? 1.0f : static_cast<float>(tx + w - kOverlap) / fw;
-            tile.d1 = ty + h >= tex.height ? 1.0f : static_cast<float>(ty + h - kOverlap) / fh;
+            tile.c1 = tx + w >= tex.pixelWidth ? 1.0f : static_cast<float>(tx + w - kOverlap) / fw;
+            tile.d1 = ty + h >= tex.pixelHeight ? 1.0f : static_cast<float>(ty + h - kOverlap) / fh;
             e.tiles.push_back(std::move(tile));
-            if (tx + w >= tex.width) break;
+            if (tx + w >= tex.pixelWidth) break;
         }
-        if (ty + std::min(limit, tex.height - ty) >= tex.height) break;
+        if (ty + std::min(limit, tex.pixelHeight - ty) >= tex.pixelHeight) break;
     }
     return true;
 }
@@ -231,6 +233,7 @@ void DrawListRenderer::FillRows(Tile& tile, const uint8_t* rgba, int width, int 
     const SDL_Rect r{0, row, tile.w, rows};
     const bool opaque = software_ ? CopyToSoftware(tile.texture.get(), r, src, width) : Opaque(src, width, tile.w, rows);
     if (!software_) SDL_UpdateTexture(tile.texture.get(), &r, src, width * 4);
+    if (DrawTrace* trace = CurrentDrawTrace()) trace->Fill(tile.texture.get(), 0, row, tile.w, rows, src, width * 4);
     tile.opaque = (row == 0 || tile.opaque) && opaque;
 }
 
@@ -239,20 +242,20 @@ bool DrawListRenderer::Upload(const Texture& tex) {
                    pending_.end());
     Entry e;
     if (!MakeTiles(tex, e)) return false;
-    for (Tile& tile : e.tiles) FillRows(tile, tex.rgba.data(), tex.width, 0, tile.h);
+    for (Tile& tile : e.tiles) FillRows(tile, tex.rgba.data(), tex.pixelWidth, 0, tile.h);
     textures_[tex.id] = std::move(e);
     return true;
 }
 
 void DrawListRenderer::OnTextureCreated(Texture& tex) {
-    const size_t texels = static_cast<size_t>(std::max(tex.width, 0)) * static_cast<size_t>(std::max(tex.height, 0));
+    const size_t texels = static_cast<size_t>(std::max(tex.pixelWidth, 0)) * static_cast<size_t>(std::max(tex.pixelHeight, 0));
     if (uploadBudget_ == 0 || texels <= uploadBudget_ || KeepTexturePixels()) {
         Upload(tex);
         return;
     }
     Pending p;
     p.id = tex.id;
-    p.width = tex.width;
+    p.width = tex.pixelWidth;
     if (!MakeTiles(tex, p.entry)) return;
     // The texture frees its pixels once this returns: they are taken instead of copied.
     p.rgba = std::move(tex.rgba);
@@ -324,8 +327,8 @@ void DrawListRenderer::CopyQuad(const SDL_Vertex* t, const SDL_Vertex& q) {
     if (dst.w <= 0 || dst.h <= 0) return;
     const SDL_Color c = t[0].color;
     if (!batchTexture_) {
-        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-        SDL_RenderFillRectF(renderer_, &dst);
+        traced::SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+        traced::RenderFillRectF(renderer_, &dst);
         return;
     }
     // uv at the corner of least x and y, and at the opposite one.
@@ -344,11 +347,11 @@ void DrawListRenderer::CopyQuad(const SDL_Vertex* t, const SDL_Vertex& q) {
     if (sx1 <= sx0 || sy1 <= sy0) return;
     const SDL_Rect src{sx0, sy0, sx1 - sx0, sy1 - sy0};
     const int flip = (ua > ub ? SDL_FLIP_HORIZONTAL : 0) | (va > vb ? SDL_FLIP_VERTICAL : 0);
-    SDL_SetTextureColorMod(batchTexture_, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(batchTexture_, c.a);
-    SDL_RenderCopyExF(renderer_, batchTexture_, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
-    SDL_SetTextureColorMod(batchTexture_, 255, 255, 255);
-    SDL_SetTextureAlphaMod(batchTexture_, 255);
+    traced::SetTextureColorMod(batchTexture_, c.r, c.g, c.b);
+    traced::SetTextureAlphaMod(batchTexture_, c.a);
+    traced::RenderCopyExF(renderer_, batchTexture_, &src, &dst, static_cast<SDL_RendererFlip>(flip));
+    traced::SetTextureColorMod(batchTexture_, 255, 255, 255);
+    traced::SetTextureAlphaMod(batchTexture_, 255);
 }
 
 void DrawListRenderer::Push(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c) {
@@ -441,7 +444,7 @@ int DrawListRenderer::GridCell(const DrawList& list, const DrawItem& item, const
 
 void DrawListRenderer::Flush() {
     if (batch_.empty()) return;
-    if (SDL_RenderGeometry(renderer_, batchTexture_, batch_.data(), static_cast<int>(batch_.size()), nullptr, 0) != 0) {
+    if (traced::RenderGeometry(renderer_, batchTexture_, batch_.data(), static_cast<int>(batch_.size())) != 0) {
         static bool said = false;
         if (!said) LogError(std::string("draw: SDL_RenderGeometry failed: ") + SDL_GetError());
         said = true;
@@ -451,7 +454,7 @@ void DrawListRenderer::Flush() {
 
 void DrawListRenderer::SetClip(const DrawItem& item, const Mapping& m) {
     if (!item.clipped) {
-        SDL_RenderSetClipRect(renderer_, nullptr);
+        traced::RenderSetClipRect(renderer_, nullptr);
         cullX0_ = cullY0_ = 0;
         cullX1_ = viewW_;
         cullY1_ = viewH_;
@@ -463,7 +466,7 @@ void DrawListRenderer::SetClip(const DrawItem& item, const Mapping& m) {
     int x1 = static_cast<int>(std::ceil(b.x)), y1 = static_cast<int>(std::ceil(b.y));
     SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
     if (r.w == 0 || r.h == 0) r = {-1, -1, 1, 1};  // an empty clip hides everything; SDL reads w 0 as none
-    SDL_RenderSetClipRect(renderer_, &r);
+    traced::RenderSetClipRect(renderer_, &r);
     cullX0_ = static_cast<float>(r.x);
     cullY0_ = static_cast<float>(r.y);
     cullX1_ = static_cast<float>(r.x + r.w);
@@ -566,8 +569,8 @@ void DrawListRenderer::BlitPiece(const QuadRect& q, SDL_Texture* texture, const 
         const SDL_FRect dst{std::floor(q.l), std::floor(q.t), std::floor(q.r) - std::floor(q.l),
                             std::floor(q.b) - std::floor(q.t)};
         if (dst.w <= 0 || dst.h <= 0) return;
-        SDL_SetRenderDrawColor(renderer_, q.cr, q.cg, q.cb, q.ca);
-        SDL_RenderFillRectF(renderer_, &dst);
+        traced::SetRenderDrawColor(renderer_, q.cr, q.cg, q.cb, q.ca);
+        traced::RenderFillRectF(renderer_, &dst);
         return;
     }
     Span x, y;
@@ -584,17 +587,17 @@ void DrawListRenderer::BlitPiece(const QuadRect& q, SDL_Texture* texture, const 
     }
     const bool tinted = q.cr != 255 || q.cg != 255 || q.cb != 255 || q.ca != 255;
     if (tinted) {
-        SDL_SetTextureColorMod(texture, q.cr, q.cg, q.cb);
-        SDL_SetTextureAlphaMod(texture, q.ca);
+        traced::SetTextureColorMod(texture, q.cr, q.cg, q.cb);
+        traced::SetTextureAlphaMod(texture, q.ca);
     }
-    if (box.opaque && q.ca == 255) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    if (box.opaque && q.ca == 255) traced::SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
     const int flip = (q.ul > q.ur ? SDL_FLIP_HORIZONTAL : 0) | (q.vt > q.vb ? SDL_FLIP_VERTICAL : 0);
-    if (flip) SDL_RenderCopyExF(renderer_, texture, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
-    else SDL_RenderCopyF(renderer_, texture, &src, &dst);
-    if (box.opaque && q.ca == 255) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    if (flip) traced::RenderCopyExF(renderer_, texture, &src, &dst, static_cast<SDL_RendererFlip>(flip));
+    else traced::RenderCopyF(renderer_, texture, &src, &dst);
+    if (box.opaque && q.ca == 255) traced::SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     if (tinted) {
-        SDL_SetTextureColorMod(texture, 255, 255, 255);
-        SDL_SetTextureAlphaMod(texture, 255);
+        traced::SetTextureColorMod(texture, 255, 255, 255);
+        traced::SetTextureAlphaMod(texture, 255);
     }
 }
 
@@ -726,6 +729,15 @@ void DrawListRenderer::DrawText(const TextDraw& t, const Mapping& m) {
             if (label.texture) {
                 SDL_SetTextureBlendMode(label.texture.get(), SDL_BLENDMODE_BLEND);
                 SDL_SetTextureScaleMode(label.texture.get(), SDL_ScaleModeLinear);
+                if (DrawTrace* trace = CurrentDrawTrace()) {
+                    trace->Made(label.texture.get());
+                    if (SurfacePtr rgba{SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_RGBA32, 0)}) {
+                        SDL_LockSurface(rgba.get());
+                        trace->Fill(label.texture.get(), 0, 0, rgba->w, rgba->h, static_cast<const uint8_t*>(rgba->pixels),
+                                    rgba->pitch);
+                        SDL_UnlockSurface(rgba.get());
+                    }
+                }
             }
         }
         // A label that cannot be drawn is remembered too, so it is not retried every frame.
@@ -792,9 +804,9 @@ void DrawListRenderer::Render(const DrawList& list, const ViewRect& viewport) {
     PumpUploads();
     EvictLabels();
     SDL_Rect vp{viewport.x, viewport.y, viewport.w, viewport.h};
-    SDL_RenderSetViewport(renderer_, &vp);
+    traced::RenderSetViewport(renderer_, &vp);
     // Untextured geometry blends by the renderer's draw mode, which starts as none.
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    traced::SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     Mapping m;
     Vec2 screen = list.screenSize;
     if (screen.x <= 0 || screen.y <= 0) screen = {static_cast<float>(viewport.w), static_cast<float>(viewport.h)};
@@ -821,8 +833,8 @@ void DrawListRenderer::Render(const DrawList& list, const ViewRect& viewport) {
         else if (item.textIndex < list.texts.size()) DrawText(list.texts[item.textIndex], m);
     }
     Flush();
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_RenderSetViewport(renderer_, nullptr);
+    traced::RenderSetClipRect(renderer_, nullptr);
+    traced::RenderSetViewport(renderer_, nullptr);
 }
 
 bool DrawListRenderer::SavePng(const ViewRect& area, const std::string& path) const {

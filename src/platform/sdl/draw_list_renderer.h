@@ -3,6 +3,11 @@
 // OffscreenRenderer. The app registers it as the texture sink (sk::SetTextureSink) before
 // assets load, so each texture is uploaded once, when it is created; pictures larger than
 // the renderer's texture limit are split into tiles. Each frame: Render(list, viewport).
+// A texture is uploaded at its pixel size; uv coordinates are shares of it, so a texture
+// shrunk at load draws over the same places. What the renderer keeps: the GPU copy of each
+// texture (for the software renderer, an ARGB surface of the same size in memory) until the
+// texture is destroyed, the decoded pixels only of a texture still waiting for its upload
+// share, and the rasterised labels while they are drawn.
 // Labels are rasterised through the TextRenderer once per distinct (text, face, pixel size,
 // colours, outline) and kept while they are drawn; unused ones are freed after
 // labelLifetimeFrames frames. Plain (not outlined, no emoji) labels are cached in white and

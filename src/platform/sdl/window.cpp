@@ -8,6 +8,7 @@
 
 #include "platform/engine/engine.h"
 #include "platform/core/log.h"
+#include "platform/sdl/draw_trace.h"
 
 namespace sk::sdl {
 
@@ -116,8 +117,9 @@ void Window::PollInput(InputFrame& input) {
 
 void Window::Render(const DrawList& list) {
     SDL_Renderer* r = sdlRenderer_.get();
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-    SDL_RenderClear(r);
+    if (DrawTrace* trace = CurrentDrawTrace()) trace->BeginFrame();
+    traced::SetRenderDrawColor(r, 0, 0, 0, 255);
+    traced::RenderClear(r);
     draw_->Render(list, view_);
     if (!pendingShot_.empty()) {
         (void)Screenshot(pendingShot_);
@@ -127,6 +129,6 @@ void Window::Render(const DrawList& list) {
 
 bool Window::Screenshot(const std::string& path) const { return draw_->SavePng(view_, path); }
 
-void Window::Present() { SDL_RenderPresent(sdlRenderer_.get()); }
+void Window::Present() { traced::RenderPresent(sdlRenderer_.get()); }
 
 }  // namespace sk::sdl

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "platform/assets/asset_loader.h"
 #include "platform/assets/asset_store.h"
@@ -211,4 +212,85 @@ TEST_F(LoaderFixture, ImagesFoundLoadedStayWhileTheRestArrive) {
     const SpritePtr& red = got.result->GetComponent<Image>()->sprite;
     ASSERT_TRUE(red && red->texture);
     EXPECT_EQ(red->texture->width, 8);
+}
+
+// What resolution each image of a prefab needs when its root shows at 0.5 px per unit.
+TEST(ImageResolutions, FixedImagesNeedTheirSizeOnScreenOtherUsesKeepEveryPixel) {
+    const nlohmann::json prefab = nlohmann::json::parse(R"({"format":1,"root":{"name":"L","children":[
+      {"name":"bg","rect":{"size":[2400,1600]},"components":[{"type":"Image","sprite":"L/pic.jpg"}],
+       "children":[
+         {"name":"item","rect":{"size":[100,50]},"components":[{"type":"Image","sprite":"L/atlas.png#0,0,200,100"}]},
+         {"name":"big","rect":{"size":[100,100],"scale":[3,3]},
+          "components":[{"type":"Image","sprite":"L/atlas.png#200,0,100,100"}]}]},
+      {"name":"stretched","rect":{"anchorMin":[0,0],"anchorMax":[1,1],"size":[0,0]},
+       "components":[{"type":"Image","sprite":"L/stretch.png"}]},
+      {"name":"panel","rect":{"size":[50,50]},"components":[{"type":"Image","imageType":"sliced","sprite":"L/panel.png"}]},
+      {"name":"fx","components":[{"type":"ParticleSystem","sprite":"L/spark.png"}]},
+      {"name":"sized","rect":{"size":[40,40]},"components":[{"type":"Image","sprite":"L/spark.png"}]}
+    ]}})");
+    const auto r = AssetLoader::ImageResolutions(prefab, 0.5f);
+    ASSERT_EQ(r.count("L/pic.jpg"), 1u);
+    // The whole picture covers 1200 x 800 px; the atlas's largest need is 100 texels shown
+    // at 3 x 100 x 0.5 = 150 px (1.5: kept whole) over 200 texels at 50 px (0.25).
+    EXPECT_EQ(r.at("L/pic.jpg").coverWidth, 1200);
+    EXPECT_EQ(r.at("L/pic.jpg").coverHeight, 800);
+    EXPECT_FALSE(r.at("L/pic.jpg").KeepsAll());
+    EXPECT_TRUE(r.at("L/atlas.png").KeepsAll());
+    EXPECT_TRUE(r.at("L/stretch.png").KeepsAll()) << "sized by its parent";
+    EXPECT_TRUE(r.at("L/panel.png").KeepsAll()) << "sliced borders are drawn texel for texel";
+    EXPECT_TRUE(r.at("L/spark.png").KeepsAll()) << "a particle's size is not the node's";
+    EXPECT_TRUE(AssetLoader::ImageResolutions(prefab, 0).at("L/pic.jpg").KeepsAll());
+}
+
+// A prefab instantiated under a parent drawn small keeps its picture at the size it shows
+// at the largest zoom; the sprite keeps its logical region and the instance its layout.
+TEST_F(LoaderFixture, AnInstanceShownSmallKeepsItsPictureAtTheSizeThatShows) {
+    Png("UI/wide.png", 400, 200, 0x2040a0ff);
+    File("Resources/Pic.prefab", R"({"format":1,"root":{"name":"P","rect":{"size":[400,200]},
+      "components":[{"type":"Image","sprite":"UI/wide.png"}]}})");
+    Node* small = canvas->CreateChild("Small");
+    small->localScale = {0.1f, 0.1f, 1};
+    engine.Step(1.0f / 60, {});
+    AssetHandle got;
+    bool done = false;
+    // 0.1 (the canvas at 1920 px is 1) x 2.5 zoom: 400 x 200 units show as 100 x 50 px.
+    loader->InstantiateAsync("Pic", small, [&](const AssetHandle& h) {
+        got = h;
+        done = true;
+    }, 2.5f);
+    Until([&] { return done; });
+    ASSERT_TRUE(got.succeeded) << got.error;
+    const SpritePtr& s = got.result->GetComponent<Image>()->sprite;
+    ASSERT_TRUE(s && s->texture);
+    EXPECT_EQ(s->texture->width, 400);
+    EXPECT_EQ(s->texture->height, 200);
+    EXPECT_EQ(s->texture->pixelWidth, 100);
+    EXPECT_EQ(s->texture->pixelHeight, 50);
+    EXPECT_EQ(s->region, (Rect{0, 0, 400, 200}));
+    EXPECT_EQ(got.result->rect().width, 400);
+}
+
+TEST_F(LoaderFixture, APrefetchReadsTheFilesButKeepsNoTexture) {
+    File("Resources/Prefabs/Button.prefab", kButton);
+    const TextureCount before = LiveTextures();
+    AssetHandle got;
+    bool done = false;
+    loader->PrefetchAsync("Prefabs/Button", [&](const AssetHandle& h) {
+        got = h;
+        done = true;
+    });
+    Until([&] { return done; });
+    EXPECT_TRUE(got.succeeded) << got.error;
+    EXPECT_EQ(LiveTextures().textures, before.textures);
+    EXPECT_EQ(SpriteCache::Get().FindTexture("UI/red.png"), nullptr);
+    EXPECT_EQ(loader->loadedPrefabCount(), 0u);
+
+    done = false;
+    loader->PrefetchAsync("Prefabs/Missing", [&](const AssetHandle& h) {
+        got = h;
+        done = true;
+    });
+    Until([&] { return done; });
+    EXPECT_FALSE(got.succeeded);
+    EXPECT_NE(got.error.find("not found"), std::string::npos) << got.error;
 }

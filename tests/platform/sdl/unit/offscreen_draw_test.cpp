@@ -93,6 +93,34 @@ TEST_F(Offscreen, PictureAboveTheTextureLimitDrawsRightInTiles) {
     }
 }
 
+// A picture shrunk at load (a logical 3000 x 1920 kept as 750 x 480 texels) is uploaded at
+// its pixel size, split only past the limit in texels, and draws the same picture over the
+// same place: uv coordinates are shares of the texture, whatever its pixel size.
+TEST_F(Offscreen, AShrunkPictureUploadsItsPixelSizeAndDrawsOverTheSamePlace) {
+    TexturePtr shrunk = CreateTexture("shrunk", 3000, 1920, 750, 480, GradientPicture(750, 480));
+    DrawList list;
+    list.screenSize = {540, 960};
+    AddQuad(list, shrunk->id, {-200, 200}, {740, 800}, {1, 1, 1, 1});
+    for (int limit : {1024, 700}) {
+        SCOPED_TRACE(::testing::Message() << "limit " << limit);
+        off->renderer().SetMaxTextureSize(limit);
+        ASSERT_TRUE(off->renderer().Upload(*shrunk));
+        EXPECT_EQ(off->renderer().TileCount(shrunk->id), limit < 750 ? 2u : 1u);
+        off->Render(list);
+        int wrong = 0, checked = 0;
+        for (int row = 170; row < 760; row += 17)
+            for (int x = 0; x < 540; x += 13) {
+                const float u = (static_cast<float>(x) + 0.5f + 200) / 940, v = (static_cast<float>(row) - 160 + 0.5f) / 600;
+                if (u < 0.01f || u > 0.99f || v < 0.01f || v > 0.99f) continue;
+                ++checked;
+                if (!Near(off->PixelAt(x, row), {u, v, 200.0f / 255, 1}, 0.02f)) ++wrong;
+            }
+        EXPECT_GT(checked, 500);
+        EXPECT_EQ(wrong, 0) << wrong << " of " << checked;
+    }
+    off->renderer().SetMaxTextureSize(0);
+}
+
 TEST_F(Offscreen, ClipTintAndYUp) {
     DrawList list;
     list.screenSize = {540, 960};
