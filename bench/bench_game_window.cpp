@@ -244,6 +244,7 @@ BENCHMARK(BM_WindowFramesThroughAutoplayedLevels)->Iterations(1)->Unit(benchmark
 }  // namespace
 
 int main(int argc, char** argv) {
+    sk::app::SetUpAllocator();  // as the program itself does, so peak memory is the program's
     sk::bench::RunQuietly(argc, argv);
     PrintBreakdown();
     if (g_median > 0)

@@ -221,6 +221,7 @@ BENCHMARK(BM_WindowFrameBesideBareSdlReplay)->Iterations(1)->Unit(benchmark::kSe
 }  // namespace
 
 int main(int argc, char** argv) {
+    sk::app::SetUpAllocator();  // as the program itself does, so peak memory is the program's
     sk::bench::RunQuietly(argc, argv);
     if (g_replay > 0) {
         std::printf("ratio: window frame median / bare-SDL replay median = %.2f (goal <= 1.1)\n", g_game / g_replay);
