@@ -262,7 +262,10 @@ int RunWindow(const Options& o, AppServices& svc, sdl::Window& win, sim::WindowA
         part(parts.drawList);
         win.Render(list);
         part(parts.render);
-        if (!o.screenshot.empty() && frame + 1 == maxFrames && !win.Screenshot(o.screenshot)) return 1;
+        // The last frame drawn, whatever ends the run (its limit, the player's last win, quit).
+        const bool last = frame + 1 == maxFrames || (player && player->done()) || engine.quitRequested() ||
+                          win.quitRequested() || broken;
+        if (!o.screenshot.empty() && last && !win.Screenshot(o.screenshot)) return 1;
         win.Present();
         part(parts.present);
         if (measure) hooks.frameParts(parts);

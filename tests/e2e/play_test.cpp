@@ -3,6 +3,10 @@
 // killed mid-level and resumed, and the device language.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <regex>
 
@@ -167,6 +171,32 @@ TEST_F(SeeklingRun, PlayerOptionsAreCheckedAndAnUnreachedGoalFails) {
         EXPECT_EQ(run.status, c.status) << c.err;
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
     }
+}
+
+// In a window the screenshot is of the last frame drawn, whatever ends the run: here the
+// player's last win (before, only a run that reached its frame limit wrote one, and a run
+// that ended otherwise said nothing and exited 0).
+TEST_F(SeeklingRun, AWindowRunWritesItsScreenshotWhenThePlayerIsDone) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_FAIL() << "xvfb-run is missing (scripts/setup installs it)";
+    const std::filesystem::path shot = dir.path / "last.png";
+    std::vector<std::string> args = Args("data", {"--autoplay", "--levels", "1", "--seed", "4", "--screenshot", shot.string()});
+    args.erase(args.begin());  // "--headless"
+    std::string command = "xvfb-run -a -s '-screen 0 540x960x24' '" + SeeklingPath() + "'";
+    for (const std::string& a : args) command += " '" + a + "'";
+    command += " >'" + (dir.path / "window.out").string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(dir.path / "window.out");
+    // A PNG of the window's size: the signature, then IHDR's width and height (big-endian).
+    const std::string png = ReadFile(shot);
+    ASSERT_GE(png.size(), 24u) << ReadFile(dir.path / "window.out");
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    const auto be32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(png[at + i]);
+        return v;
+    };
+    EXPECT_EQ(be32(16), 540u);
+    EXPECT_EQ(be32(20), 960u);
 }
 
 }  // namespace
