@@ -357,6 +357,19 @@ void TextRenderer::Layout(std::string_view language, TextDirection direction, st
             if (!runs.empty() && (IsJoiner(cp) || IsCombining(cp) ||
                                   (IsNeutral(cp) && TTF_GlyphIsProvided32(runs.back().file->probe.get(), cp))))
                 file = runs.back().file;  // marks and neutrals stay with the letters before them
+            if (!file && runs.empty() && IsNeutral(cp)) {
+                // Digits and signs before the first letter take the face of that letter when it
+                // draws them, so that "123 abc" is one face also where the language's face leads.
+                for (size_t n = k + 1; n < cps.size() && !file; ++n) {
+                    if (IsNeutral(cps[n]) || IsJoiner(cps[n]) || IsCombining(cps[n])) continue;
+                    for (FontFile* f : chain)
+                        if (TTF_GlyphIsProvided32(f->probe.get(), cps[n])) {
+                            if (TTF_GlyphIsProvided32(f->probe.get(), cp)) file = f;
+                            break;
+                        }
+                    break;
+                }
+            }
             if (!file) {
                 file = chain.front();
                 for (FontFile* f : chain)

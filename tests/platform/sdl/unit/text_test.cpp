@@ -427,6 +427,9 @@ TEST(TextRendererFonts, TypedTextTakesTheDirectionOfItsFirstStrongLetter) {
         ASSERT_TRUE(label);
         EXPECT_EQ(static_cast<float>(label->w), text.MeasureIn(c.language, TextDirection::FromText, "ui", 40, c.typed).x) << c.typed;
     }
+    // Digits before the first letter are drawn in that letter's face, not the language's.
+    EXPECT_EQ(Fonts(text.Runs("ar", "ui", "123 abc", TextDirection::FromText)[0]), "Comfortaa-Bold.ttf#0");
+    EXPECT_EQ(Fonts(text.Runs("ar", "ui", "3 نجوم")[0]), "NotoNaskhArabic-Bold.ttf#0 NotoNaskhArabic-Bold.ttf#0");
     // The same English sentence as one of the game's own labels in Arabic keeps the language's
     // direction: the question mark goes to its left end.
     auto own = text.Runs("ar", "ui", "a little more?");
