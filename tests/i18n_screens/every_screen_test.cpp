@@ -137,7 +137,7 @@ std::string Faults(const sk::DrawList& list, const sk::Node* root, sk::sdl::Text
                     out << where << ": no face draws U+" << std::hex << cp << std::dec << " of \"" << t.text << "\"\n";
                     break;
                 }
-            const sk::Vec2 m = text.MeasureIn(t.language, t.font, t.size, t.text);
+            const sk::Vec2 m = text.MeasureIn(t.language, t.direction, t.font, t.size, t.text);
             if (m.x > t.rect.width + 1)
                 out << where << ": \"" << t.text << "\" is " << m.x << " wide in " << t.rect.width << "\n";
             if (m.y > t.rect.height + 0.3f * static_cast<float>(t.size))

@@ -23,15 +23,22 @@ enum class TextAlign : uint8_t {
     LowerLeft, LowerCenter, LowerRight,
 };
 
+// Where a label's paragraph direction comes from.
+enum class TextDirection : uint8_t {
+    Language,  // the label's language: the game's own texts
+    FromText,  // its first strong letter, the language's when it has none: what the player types
+};
+
 struct TextDraw {
     std::string text;
     std::string font;
     std::string language;  // ISO 639-1 code the label is written in
+    TextDirection direction = TextDirection::Language;
     int size = 40;
     Color color;
     Color outline{0, 0, 0, 0};
     float outlineSize = 0;
-    TextAlign align = TextAlign::MiddleCenter;
+    TextAlign align = TextAlign::MiddleCenter;  // as drawn: left and right already follow the direction
     Affine world;  // local to screen
     Rect rect;     // local rect the text is laid out in
 };

@@ -96,10 +96,24 @@ bool IsRightToLeftLanguage(std::string_view language) {
     return primary == "ar" || primary == "he" || primary == "fa" || primary == "ur";
 }
 
+bool ITextMetrics::RightToLeft(std::string_view language, TextDirection direction, std::string_view text) {
+    (void)direction;
+    (void)text;
+    return IsRightToLeftLanguage(language);
+}
+
+bool TextRightToLeft(std::string_view language, TextDirection direction, std::string_view text) {
+    if (language.empty()) language = TextLanguage();
+    return g_metrics ? g_metrics->RightToLeft(language, direction, text) : IsRightToLeftLanguage(language);
+}
+
 Vec2 MeasureText(std::string_view font, int size, std::string_view text) { return MeasureText({}, font, size, text); }
 
-Vec2 MeasureText(std::string_view language, std::string_view font, int size, std::string_view text) {
-    if (g_metrics) return g_metrics->MeasureIn(language.empty() ? std::string_view(TextLanguage()) : language, font, size, text);
+Vec2 MeasureText(std::string_view language, std::string_view font, int size, std::string_view text,
+                 TextDirection direction) {
+    if (g_metrics)
+        return g_metrics->MeasureIn(language.empty() ? std::string_view(TextLanguage()) : language, direction, font,
+                                    size, text);
     // Estimate: count code points per line.
     float widest = 0, cur = 0;
     int lines = 1;
@@ -299,7 +313,8 @@ uint32_t LeadCodePoint(std::string_view s, size_t i, size_t& len) {
 
 }  // namespace
 
-std::string WrapText(std::string_view language, std::string_view font, int size, std::string_view text, float width) {
+std::string WrapText(std::string_view language, std::string_view font, int size, std::string_view text, float width,
+                     TextDirection direction) {
     if (width <= 0) return std::string(text);
     std::string out;
     size_t start = 0;
@@ -324,7 +339,7 @@ std::string WrapText(std::string_view language, std::string_view font, int size,
                 }
             std::string_view piece = para.substr(i, j - i);
             std::string candidate = line + std::string(piece);
-            if (!line.empty() && piece != " " && MeasureText(language, font, size, candidate).x > width) {
+            if (!line.empty() && piece != " " && MeasureText(language, font, size, candidate, direction).x > width) {
                 while (!line.empty() && line.back() == ' ') line.pop_back();
                 out += line;
                 out += '\n';
@@ -347,14 +362,17 @@ std::string WrapText(std::string_view language, std::string_view font, int size,
 }
 
 float Text::preferredWidth() const {
-    return MeasureText(language, font, fontSize, wrap ? WrapText(language, font, fontSize, text, node() ? node()->rect().width : 0) : text).x;
+    const std::string shown =
+        wrap ? WrapText(language, font, fontSize, text, node() ? node()->rect().width : 0, direction) : text;
+    return MeasureText(language, font, fontSize, shown, direction).x;
 }
 
 void Text::Emit(DrawBuilder& b, const Affine& world, float alpha) const {
     if (!node() || text.empty()) return;
     TextDraw t;
     t.language = language.empty() ? TextLanguage() : language;
-    t.text = wrap ? WrapText(t.language, font, fontSize, text, node()->rect().width) : text;
+    t.direction = direction;
+    t.text = wrap ? WrapText(t.language, font, fontSize, text, node()->rect().width, direction) : text;
     t.font = font;
     t.size = fontSize;
     t.color = color;
@@ -364,8 +382,8 @@ void Text::Emit(DrawBuilder& b, const Affine& world, float alpha) const {
     t.outline.a *= alpha;
     t.outlineSize = outlineSize;
     t.align = alignment;
-    if (IsRightToLeftLanguage(t.language)) {
-        // A right-to-left reader starts at the right: left and right alignment swap.
+    if (TextRightToLeft(t.language, direction, text)) {
+        // A right-to-left paragraph starts at the right: left and right alignment swap.
         const int column = static_cast<int>(alignment) % 3, row = static_cast<int>(alignment) / 3;
         if (column != 1) t.align = static_cast<TextAlign>(row * 3 + (2 - column));
     }
@@ -500,7 +518,10 @@ void InputField::Backspace() {
 }
 
 void InputField::Refresh() {
-    if (Text* t = textComponent.get()) t->text = text;
+    if (Text* t = textComponent.get()) {
+        t->text = text;
+        t->direction = TextDirection::FromText;
+    }
 }
 
 InputField* FocusedInputField() { return g_focused.get(); }

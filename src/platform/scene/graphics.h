@@ -88,6 +88,9 @@ public:
     std::string font = "ui";
     // The language the text is written in; empty: the text language (TextLanguage()).
     std::string language;
+    // Where the paragraph direction comes from; an input field sets FromText on the text it
+    // shows, so that what the player types reads in its own direction.
+    TextDirection direction = TextDirection::Language;
     // Breaks the text into lines that fit the rect's width (at spaces; anywhere in scripts
     // written without them).
     bool wrap = false;
@@ -105,7 +108,7 @@ public:
 // the text language). Lines break at spaces, or anywhere in scripts written without them;
 // a word longer than the width keeps a line of its own.
 [[nodiscard]] std::string WrapText(std::string_view language, std::string_view font, int size, std::string_view text,
-                                   float width);
+                                   float width, TextDirection direction = TextDirection::Language);
 
 // Calls its listeners when clicked while interactable (and every canvas group above allows it).
 class Button : public ComponentT<Button> {
@@ -138,7 +141,8 @@ private:
 };
 
 // A one-line text entry. The event system focuses it on click; the front end's typed text
-// reaches the focused field.
+// reaches the focused field. The text it shows takes its direction from what is typed
+// (TextDirection::FromText); a placeholder beside it keeps the language's.
 class InputField : public ComponentT<InputField> {
 public:
     InputField() { SetFrameWork(false); }

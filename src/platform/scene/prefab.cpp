@@ -190,6 +190,10 @@ void RegisterEngineComponents() {
                     found = true;
                 }
             if (!found) throw PrefabError("unknown align \"" + a + "\"");
+            // "fromText": the paragraph reads in the direction of its first strong letter.
+            const std::string direction = j.value("direction", "language");
+            if (direction == "fromText") c->direction = TextDirection::FromText;
+            else if (direction != "language") throw PrefabError("unknown direction \"" + direction + "\"");
             c->raycastTarget = j.value("raycast", false);
             if (j.contains("outline")) c->outlineColor = ReadColor(j["outline"]);
             c->outlineSize = FloatOr(j, "outlineSize", 0.0f);
@@ -204,6 +208,7 @@ void RegisterEngineComponents() {
             j["size"] = t.fontSize;
             j["color"] = WriteColor(t.color);
             j["align"] = kAlignNames[static_cast<int>(t.alignment)];
+            if (t.direction == TextDirection::FromText) j["direction"] = "fromText";
             j["raycast"] = t.raycastTarget;
             if (t.outlineSize > 0) {
                 j["outline"] = WriteColor(t.outlineColor);

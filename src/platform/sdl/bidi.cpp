@@ -9,8 +9,8 @@ namespace sk::sdl::bidi {
 Paragraph Resolve(const std::vector<uint32_t>& codePoints, Base base) {
     Paragraph p;
     const auto len = static_cast<FriBidiStrIndex>(codePoints.size());
-    p.levels.assign(codePoints.size(), base == Base::RightToLeft ? 1 : 0);
-    p.rightToLeft = base == Base::RightToLeft;
+    p.rightToLeft = base == Base::RightToLeft || base == Base::AutoRightToLeft;
+    p.levels.assign(codePoints.size(), p.rightToLeft ? 1 : 0);
     if (len == 0) return p;
     std::vector<FriBidiChar> text(codePoints.begin(), codePoints.end());
     std::vector<FriBidiCharType> types(codePoints.size());
@@ -18,9 +18,10 @@ Paragraph Resolve(const std::vector<uint32_t>& codePoints, Base base) {
     std::vector<FriBidiLevel> levels(codePoints.size());
     fribidi_get_bidi_types(text.data(), len, types.data());
     fribidi_get_bracket_types(text.data(), len, types.data(), brackets.data());
-    FriBidiParType dir = base == Base::RightToLeft  ? FRIBIDI_PAR_RTL
-                         : base == Base::LeftToRight ? FRIBIDI_PAR_LTR
-                                                     : FRIBIDI_PAR_ON;
+    FriBidiParType dir = base == Base::RightToLeft       ? FRIBIDI_PAR_RTL
+                         : base == Base::LeftToRight     ? FRIBIDI_PAR_LTR
+                         : base == Base::AutoRightToLeft ? FRIBIDI_PAR_WRTL
+                                                         : FRIBIDI_PAR_WLTR;
     if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), len, &dir, levels.data()) == 0)
         return p;  // out of memory: everything at the base level
     // Rule L1 for the whole paragraph as one line: trailing spaces go back to the base level.

@@ -8,7 +8,8 @@
 namespace sk::sdl::bidi {
 
 enum class Base {
-    Auto,         // from the first strong letter; left to right when there is none
+    Auto,             // from the first strong letter; left to right when there is none
+    AutoRightToLeft,  // from the first strong letter; right to left when there is none
     LeftToRight,
     RightToLeft,
 };

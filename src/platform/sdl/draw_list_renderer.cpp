@@ -699,6 +699,7 @@ void DrawListRenderer::DrawText(const TextDraw& t, const Mapping& m) {
     style.size = px;
     style.align = t.align;
     style.language = t.language;
+    style.direction = t.direction;
     Color vertexColor = t.color;
     if (!tint) {
         style.color = {ToByte(t.color.r), ToByte(t.color.g), ToByte(t.color.b), 255};
@@ -714,7 +715,8 @@ void DrawListRenderer::DrawText(const TextDraw& t, const Mapping& m) {
     const int column = static_cast<int>(t.align) % 3;
     const uint8_t bits[] = {static_cast<uint8_t>(px & 0xFF), static_cast<uint8_t>(px >> 8), static_cast<uint8_t>(column),
                             style.color.r, style.color.g, style.color.b, style.outline.r, style.outline.g,
-                            style.outline.b, style.outline.a, static_cast<uint8_t>(outlinePx)};
+                            style.outline.b, style.outline.a, static_cast<uint8_t>(outlinePx),
+                            static_cast<uint8_t>(t.direction)};
     key_.append(reinterpret_cast<const char*>(bits), sizeof bits);
 
     auto it = labels_.find(key_);

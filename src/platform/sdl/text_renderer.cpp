@@ -289,14 +289,29 @@ bool TextRenderer::Covers(std::string_view face, uint32_t codePoint, std::string
     return false;
 }
 
-void TextRenderer::Layout(std::string_view language, std::string_view face, std::string_view text, int size,
-                          int outlinePx, std::vector<Line>& out) {
+bool TextRenderer::RightToLeft(std::string_view language, TextDirection direction, std::string_view text) {
+    const bool languageRtl = IsRightToLeftLanguage(language);
+    if (direction == TextDirection::Language) return languageRtl;
+    // The first strong letter of the whole text decides, across its lines.
+    std::vector<uint32_t> cps;
+    for (size_t i = 0; i < text.size();) {
+        uint32_t cp = 0;
+        DecodeUtf8(text, i, cp);
+        if (cp != '\n') cps.push_back(cp);
+    }
+    return bidi::Resolve(cps, languageRtl ? bidi::Base::AutoRightToLeft : bidi::Base::Auto).rightToLeft;
+}
+
+void TextRenderer::Layout(std::string_view language, TextDirection direction, std::string_view face,
+                          std::string_view text, int size, int outlinePx, std::vector<Line>& out) {
     out.clear();
     const auto& chain = Chain(face, language);
     if (chain.empty() || size <= 0) return;
     for (FontFile* f : chain)
         if (f->sizes.size() > kMaxSizesPerFile) f->sizes.clear();  // no run holds a font yet
-    const bidi::Base base = IsRightToLeftLanguage(language) ? bidi::Base::RightToLeft : bidi::Base::Auto;
+    bidi::Base base = IsRightToLeftLanguage(language) ? bidi::Base::RightToLeft : bidi::Base::Auto;
+    if (direction == TextDirection::FromText)
+        base = RightToLeft(language, direction, text) ? bidi::Base::RightToLeft : bidi::Base::LeftToRight;
 
     size_t start = 0;
     while (start <= text.size()) {
@@ -342,6 +357,19 @@ void TextRenderer::Layout(std::string_view language, std::string_view face, std:
             if (!runs.empty() && (IsJoiner(cp) || IsCombining(cp) ||
                                   (IsNeutral(cp) && TTF_GlyphIsProvided32(runs.back().file->probe.get(), cp))))
                 file = runs.back().file;  // marks and neutrals stay with the letters before them
+            if (!file && runs.empty() && IsNeutral(cp)) {
+                // Digits and signs before the first letter take the face of that letter when it
+                // draws them, so that "123 abc" is one face also where the language's face leads.
+                for (size_t n = k + 1; n < cps.size() && !file; ++n) {
+                    if (IsNeutral(cps[n]) || IsJoiner(cps[n]) || IsCombining(cps[n])) continue;
+                    for (FontFile* f : chain)
+                        if (TTF_GlyphIsProvided32(f->probe.get(), cps[n])) {
+                            if (TTF_GlyphIsProvided32(f->probe.get(), cp)) file = f;
+                            break;
+                        }
+                    break;
+                }
+            }
             if (!file) {
                 file = chain.front();
                 for (FontFile* f : chain)
@@ -405,19 +433,21 @@ void TextRenderer::Layout(std::string_view language, std::string_view face, std:
 }
 
 Vec2 TextRenderer::Measure(std::string_view face, int size, std::string_view text) {
-    return MeasureIn(TextLanguage(), face, size, text);
+    return MeasureIn(TextLanguage(), TextDirection::Language, face, size, text);
 }
 
-Vec2 TextRenderer::MeasureIn(std::string_view language, std::string_view face, int size, std::string_view text) {
+Vec2 TextRenderer::MeasureIn(std::string_view language, TextDirection direction, std::string_view face, int size,
+                             std::string_view text) {
     if (fallback_.empty()) return {static_cast<float>(text.size()) * 0.55f * static_cast<float>(size),
                                    static_cast<float>(size) * 1.2f};
     std::string key;
     key.reserve(face.size() + text.size() + 16);
-    key.append(language).append(1, '\x1f').append(face).append(1, '\x1f').append(std::to_string(size));
+    key.append(language).append(1, '\x1f').append(1, direction == TextDirection::FromText ? 't' : 'l');
+    key.append(1, '\x1f').append(face).append(1, '\x1f').append(std::to_string(size));
     key.append(1, '\x1f').append(text);
     if (auto it = measured_.find(key); it != measured_.end()) return it->second;
     std::vector<Line> lines;
-    Layout(language, face, text, size, 0, lines);
+    Layout(language, direction, face, text, size, 0, lines);
     int widest = 0, height = 0;
     for (auto& l : lines) {
         widest = std::max(widest, l.width);
@@ -430,9 +460,9 @@ Vec2 TextRenderer::MeasureIn(std::string_view language, std::string_view face, i
 }
 
 std::vector<std::vector<TextRenderer::RunInfo>> TextRenderer::Runs(std::string_view language, std::string_view face,
-                                                                   std::string_view text) {
+                                                                   std::string_view text, TextDirection direction) {
     std::vector<Line> lines;
-    Layout(language, face, text, 40, 0, lines);
+    Layout(language, direction, face, text, 40, 0, lines);
     std::vector<std::vector<RunInfo>> out;
     for (const Line& l : lines) {
         auto& row = out.emplace_back();
@@ -452,7 +482,7 @@ SurfacePtr TextRenderer::Render(std::string_view face, std::string_view text, co
     const std::string_view language = style.language.empty() ? std::string_view(TextLanguage()) : style.language;
     const int o = std::max(0, style.outlinePx);
     std::vector<Line> lines;
-    Layout(language, face, text, style.size, o, lines);
+    Layout(language, style.direction, face, text, style.size, o, lines);
     int widest = 0, height = 0;
     for (auto& l : lines) {
         widest = std::max(widest, l.width);

@@ -14,7 +14,10 @@
 // the content root. Every face then falls back, code point by code point, to the system Noto
 // chain: Latin and Cyrillic, CJK, Arabic, colour emoji.
 // Each line is one paragraph ordered by the Unicode bidirectional algorithm (FriBidi): right
-// to left for a label in a right-to-left language, else by its first strong letter. Each run
+// to left for a label in a right-to-left language, else by its first strong letter. A label
+// whose direction comes from its text (TextDirection::FromText) is one paragraph in the
+// direction of the first strong letter of its whole text, the language's when it has none,
+// on every line. Each run
 // of one font, script and direction is shaped by SDL_ttf's HarfBuzz. A label's lines are as
 // tall as the faces they use need. '\n' starts a new line; wrapping is the label's own
 // (sk::WrapText).
@@ -45,6 +48,7 @@ struct LabelStyle {
     // Only the horizontal part matters here: it aligns the lines of the label to each other.
     TextAlign align = TextAlign::MiddleCenter;
     std::string language;  // ISO 639-1; empty: the text language (sk::TextLanguage())
+    TextDirection direction = TextDirection::Language;
 };
 
 class TextRenderer final : public ITextMetrics {
@@ -60,8 +64,9 @@ public:
 
     // In the text language.
     [[nodiscard]] Vec2 Measure(std::string_view face, int size, std::string_view text) override;
-    [[nodiscard]] Vec2 MeasureIn(std::string_view language, std::string_view face, int size,
+    [[nodiscard]] Vec2 MeasureIn(std::string_view language, TextDirection direction, std::string_view face, int size,
                                  std::string_view text) override;
+    [[nodiscard]] bool RightToLeft(std::string_view language, TextDirection direction, std::string_view text) override;
     // The label as a straight-alpha ARGB8888 surface sized to its text (null for empty text
     // or when no font is available). Emoji keep their colours; other glyphs take style.color.
     [[nodiscard]] SurfacePtr Render(std::string_view face, std::string_view text, const LabelStyle& style);
@@ -77,7 +82,8 @@ public:
         bool rightToLeft = false;
     };
     [[nodiscard]] std::vector<std::vector<RunInfo>> Runs(std::string_view language, std::string_view face,
-                                                         std::string_view text);
+                                                         std::string_view text,
+                                                         TextDirection direction = TextDirection::Language);
     // The face a label in this language takes first (from "byLanguage"); empty when none.
     [[nodiscard]] std::string LanguageFace(std::string_view language) const;
 
@@ -88,8 +94,8 @@ private:
 
     [[nodiscard]] const std::vector<FontFile*>& Chain(std::string_view face, std::string_view language);
     [[nodiscard]] _TTF_Font* Open(FontFile& file, int size, int outlinePx);
-    void Layout(std::string_view language, std::string_view face, std::string_view text, int size, int outlinePx,
-                std::vector<Line>& out);
+    void Layout(std::string_view language, TextDirection direction, std::string_view face, std::string_view text,
+                int size, int outlinePx, std::vector<Line>& out);
     [[nodiscard]] FontFile* AddFile(const std::string& path, int index = 0);
 
     std::string contentRoot_;

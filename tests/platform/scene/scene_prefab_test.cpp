@@ -29,7 +29,7 @@ const char* kPrefab = R"({"format":1,"root":{"name":"Dialog","tag":"dlg","rect":
   "children":[
     {"name":"Panel","rect":{"anchorMin":[0,0],"anchorMax":[1,1],"size":[0,0]},
      "components":[{"type":"Image","sprite":"UI/panel.png","imageType":"sliced","border":[8,8,8,8],"color":"#FF8000"}]},
-    {"name":"Title","active":false,"components":[{"type":"Text","text":"Hello","size":52,"align":"upperLeft"}]},
+    {"name":"Title","active":false,"components":[{"type":"Text","text":"Hello","size":52,"align":"upperLeft","direction":"fromText"}]},
     {"name":"Ok","components":[{"type":"Image","sprite":"UI/btn.png","fillMethod":"radial360","imageType":"filled","fillAmount":0.25},{"type":"Button"}]}
   ]}})";
 }  // namespace
@@ -47,6 +47,7 @@ TEST(Prefab, ReadsNodesComponentsAndRoundTrips) {
     EXPECT_EQ(panel->sprite->name, "UI/panel.png");
     EXPECT_FALSE(root->Find("Title")->activeSelf());
     EXPECT_EQ(root->Find("Title")->GetComponent<Text>()->alignment, TextAlign::UpperLeft);
+    EXPECT_EQ(root->Find("Title")->GetComponent<Text>()->direction, TextDirection::FromText);
     EXPECT_NE(root->Find("Ok")->GetComponent<Button>(), nullptr);
 
     // Written back and read again, the tree is the same.
@@ -55,6 +56,7 @@ TEST(Prefab, ReadsNodesComponentsAndRoundTrips) {
     ASSERT_TRUE(again) << err;
     EXPECT_EQ(WritePrefab(*again), text);
     EXPECT_EQ(again->Find("Ok")->GetComponent<Image>()->sprite->name, "UI/btn.png");
+    EXPECT_EQ(again->Find("Title")->GetComponent<Text>()->direction, TextDirection::FromText);
 }
 
 TEST(Prefab, CollectsEverySpriteName) {
@@ -75,6 +77,7 @@ TEST(Prefab, ErrorsNameAddressPathAndFault) {
         {R"({"format":1,"root":{"name":"R","components":[{"type":"Image","color":"#12"}]}})", "colour"},
         {R"({"format":1,"root":{"name":"R","rect":{"size":[1]}}})", "expected two numbers"},
         {R"({"format":1,"root":{"name":"R","components":[{"type":"Text","size":"big"}]}})", "R:"},
+        {R"({"format":1,"root":{"name":"R","components":[{"type":"Text","direction":"rtl"}]}})", "unknown direction \"rtl\""},
     };
     for (const Bad& b : cases) {
         PrefabContext ctx = Ctx();

@@ -22,6 +22,12 @@ TEST(Bidi, LevelsFollowTheParagraphDirection) {
         {U"ab \u0645\u0631", bidi::Base::Auto, false, {0, 0, 0, 1, 1}},
         {U"ab", bidi::Base::RightToLeft, true, {2, 2}},                // Latin inside a right-to-left label
         {U"\u0645 x ", bidi::Base::RightToLeft, true, {1, 1, 2, 1}},  // trailing space at the base level
+        // From the first strong letter, else the fallback direction.
+        {U"!!", bidi::Base::Auto, false, {0, 0}},
+        {U"!!", bidi::Base::AutoRightToLeft, true, {1, 1}},
+        {U"", bidi::Base::AutoRightToLeft, true, {}},
+        {U"12 ab", bidi::Base::AutoRightToLeft, false, {0, 0, 0, 0, 0}},
+        {U"12 \u0645", bidi::Base::AutoRightToLeft, true, {2, 2, 1, 1}},
     };
     for (const Case& c : cases) {
         bidi::Paragraph p = bidi::Resolve(U32(c.text), c.base);

@@ -8,6 +8,8 @@
 #include <memory>
 #include <unistd.h>
 
+#include "platform/engine/engine.h"
+#include "platform/scene/graphics.h"
 #include "platform/sdl/offscreen_renderer.h"
 #include "platform/sdl/text_renderer.h"
 
@@ -229,6 +231,47 @@ std::string Fonts(const std::vector<TextRenderer::RunInfo>& runs) {
     return out;
 }
 
+std::u32string U32(std::string_view s) {
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t cp = n == 1 ? c : c & (0x3F >> (n - 1));
+        for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        out.push_back(cp);
+        i += n;
+    }
+    return out;
+}
+
+bool HasArabic(const std::u32string& s) {
+    return std::any_of(s.begin(), s.end(), [](char32_t c) { return c >= 0x600 && c <= 0x6FF; });
+}
+
+// Empty when the runs of a line, read left to right, hold these pieces in this order (each
+// in logical order; Arabic ones are drawn reversed) and every Arabic run runs right to left,
+// every Latin one left to right.
+std::string OrderFault(const std::vector<TextRenderer::RunInfo>& line, const std::vector<const char*>& leftToRight) {
+    std::u32string visual;
+    for (auto& r : line) {
+        std::u32string piece = U32(r.text);
+        const bool latin = std::any_of(piece.begin(), piece.end(), [](char32_t ch) { return ch < 0x80 && std::isalnum(static_cast<int>(ch)); });
+        if (HasArabic(piece) && !r.rightToLeft) return "Arabic run \"" + r.text + "\" drawn left to right";
+        if (latin && r.rightToLeft) return "Latin run \"" + r.text + "\" drawn right to left";
+        if (r.rightToLeft) std::reverse(piece.begin(), piece.end());
+        visual += piece;
+    }
+    size_t at = 0;
+    for (const char* needle : leftToRight) {
+        std::u32string n = U32(needle);
+        if (HasArabic(n)) std::reverse(n.begin(), n.end());
+        const size_t found = visual.find(n, at);
+        if (found == std::u32string::npos) return "\"" + std::string(needle) + "\" not after position " + std::to_string(at);
+        at = found + n.size();
+    }
+    return "";
+}
+
 }  // namespace
 
 // Each language's labels lead with the language's face; a collection opens at its index, so
@@ -275,23 +318,6 @@ TEST(TextRendererFonts, LabelsTakeTheirLanguagesFaceAtItsIndex) {
 TEST(TextRendererFonts, RightToLeftLabelsAreInBidiOrder) {
     ShippedFonts fonts;
     TextRenderer text(fonts.root.string());
-    auto u32 = [](std::string_view s) {
-        std::u32string out;
-        for (size_t i = 0; i < s.size();) {
-            const auto c = static_cast<unsigned char>(s[i]);
-            const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-            char32_t cp = n == 1 ? c : c & (0x3F >> (n - 1));
-            for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-            out.push_back(cp);
-            i += n;
-        }
-        return out;
-    };
-    auto arabic = [](const std::u32string& s) {
-        for (char32_t c : s)
-            if (c >= 0x600 && c <= 0x6FF) return true;
-        return false;
-    };
     struct Case {
         const char* language;
         const char* text;
@@ -310,36 +336,118 @@ TEST(TextRendererFonts, RightToLeftLabelsAreInBidiOrder) {
     for (const Case& c : cases) {
         auto lines = text.Runs(c.language, "ui", c.text);
         ASSERT_EQ(lines.size(), 1u);
-        std::u32string visual;
-        for (auto& r : lines[0]) {
-            std::u32string piece = u32(r.text);
-            const bool latin = std::any_of(piece.begin(), piece.end(), [](char32_t ch) { return ch < 0x80 && std::isalnum(static_cast<int>(ch)); });
-            if (arabic(piece)) {
-                EXPECT_TRUE(r.rightToLeft) << c.text << ": run \"" << r.text << "\"";
-            }
-            if (latin) {
-                EXPECT_FALSE(r.rightToLeft) << c.text << ": run \"" << r.text << "\"";
-            }
-            if (r.rightToLeft) std::reverse(piece.begin(), piece.end());
-            visual += piece;
-        }
-        size_t at = 0;
-        for (const char* needle : c.leftToRight) {
-            std::u32string n = u32(needle);
-            if (arabic(n)) std::reverse(n.begin(), n.end());
-            const size_t found = visual.find(n, at);
-            ASSERT_NE(found, std::u32string::npos) << c.text << ": \"" << needle << "\" not after position " << at;
-            at = found + n.size();
-        }
+        EXPECT_EQ(OrderFault(lines[0], c.leftToRight), "") << c.language << " " << c.text;
     }
+}
+
+// What the player types reads in its own direction: the paragraph takes the direction of the
+// first strong letter (the game's language when there is none), and a field aligned to its
+// start lines up at that side. The placeholder and the game's labels keep the language's.
+TEST(TextRendererFonts, TypedTextTakesTheDirectionOfItsFirstStrongLetter) {
+    ShippedFonts fonts;
+    TextRenderer text(fonts.root.string());
+    SetTextMetrics(&text);
+    struct Reset {
+        ~Reset() {
+            SetTextMetrics(nullptr);
+            SetTextLanguage("en");
+        }
+    } reset;
+    Engine engine;
+    Scene* scene = engine.scenes.CreateScene("Typing");
+    Node* canvas = scene->root().CreateChild("Canvas");
+    canvas->AddComponent<Canvas>();
+    Node* fieldNode = canvas->CreateChild("Field");
+    fieldNode->sizeDelta = {800, 100};
+    Node* typedNode = fieldNode->CreateChild("Text");
+    typedNode->sizeDelta = {800, 100};
+    auto* typed = typedNode->AddComponent<Text>();
+    typed->alignment = TextAlign::UpperLeft;
+    Node* holderNode = fieldNode->CreateChild("Holder");
+    holderNode->sizeDelta = {800, 100};
+    auto* holder = holderNode->AddComponent<Text>();
+    holder->alignment = TextAlign::UpperLeft;
+    holder->text = "Hint";
+    auto* field = fieldNode->AddComponent<InputField>();  // finds "Text" to show what is typed
+    engine.Step(0.016f, {});
+
+    struct Case {
+        const char* language;  // the game's
+        const char* typed;
+        bool rightToLeft;
+        std::vector<const char*> leftToRight;  // as in RightToLeftLabelsAreInBidiOrder
+    };
+    const Case cases[] = {
+        // English in Arabic: the question mark stays at the end, on the right.
+        {"ar", "could it show a little more?", false, {"could it show a little more?"}},
+        {"ar", "level 3, please!", false, {"level 3, please!"}},
+        // Arabic in English.
+        {"en", "مرحبا بكم", true, {"مرحبا بكم"}},
+        // Mixed, with digits and punctuation: the first letter decides.
+        {"ar", "ok 12 مرحبا", false, {"ok 12", "مرحبا"}},
+        {"en", "رائع level 3!", true, {"!", "level 3", "رائع"}},
+        {"en", "hello مرحبا!", false, {"hello", "مرحبا", "!"}},
+        // Leading neutrals do not decide; with no letter at all the game's direction holds.
+        {"ar", "123 abc", false, {"123 abc"}},
+        {"en", "123 مرحبا", true, {"مرحبا", "123"}},
+        {"ar", "!!", true, {"!!"}},
+        {"en", "!!", false, {"!!"}},
+    };
+    for (const Case& c : cases) {
+        SetTextLanguage(c.language);
+        field->Focus();
+        field->text.clear();
+        field->Type(c.typed);
+        EXPECT_EQ(text.RightToLeft(c.language, TextDirection::FromText, c.typed), c.rightToLeft) << c.language << " " << c.typed;
+        auto lines = text.Runs(c.language, "ui", c.typed, TextDirection::FromText);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(OrderFault(lines[0], c.leftToRight), "") << c.language << " " << c.typed;
+
+        engine.Step(0.016f, {});
+        DrawList list;
+        engine.BuildDrawList(list);
+        const TextDraw* drawnTyped = nullptr;
+        const TextDraw* drawnHolder = nullptr;
+        for (const DrawItem& item : list.items)
+            if (item.kind == DrawItem::Kind::Text)
+                (item.node == typedNode ? drawnTyped : drawnHolder) = &list.texts[item.textIndex];
+        ASSERT_TRUE(drawnTyped && drawnHolder);
+        EXPECT_EQ(drawnTyped->direction, TextDirection::FromText);
+        EXPECT_EQ(drawnTyped->align, c.rightToLeft ? TextAlign::UpperRight : TextAlign::UpperLeft) << c.language << " " << c.typed;
+        const bool arabicGame = std::string_view(c.language) == "ar";
+        EXPECT_EQ(drawnHolder->direction, TextDirection::Language);
+        EXPECT_EQ(drawnHolder->align, arabicGame ? TextAlign::UpperRight : TextAlign::UpperLeft) << c.language;
+        // The measure the layout checks use is the one drawn.
+        const SurfacePtr label = text.Render("ui", c.typed, [&] {
+            LabelStyle st;
+            st.language = c.language;
+            st.direction = TextDirection::FromText;
+            return st;
+        }());
+        ASSERT_TRUE(label);
+        EXPECT_EQ(static_cast<float>(label->w), text.MeasureIn(c.language, TextDirection::FromText, "ui", 40, c.typed).x) << c.typed;
+    }
+    // Digits before the first letter are drawn in that letter's face, not the language's.
+    EXPECT_EQ(Fonts(text.Runs("ar", "ui", "123 abc", TextDirection::FromText)[0]), "Comfortaa-Bold.ttf#0");
+    EXPECT_EQ(Fonts(text.Runs("ar", "ui", "3 نجوم")[0]), "NotoNaskhArabic-Bold.ttf#0 NotoNaskhArabic-Bold.ttf#0");
+    // The same English sentence as one of the game's own labels in Arabic keeps the language's
+    // direction: the question mark goes to its left end.
+    auto own = text.Runs("ar", "ui", "a little more?");
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(OrderFault(own[0], {"?", "a little more"}), "");
+    // A wrapped typed paragraph keeps one direction on every line, the first letter's.
+    EXPECT_TRUE(text.RightToLeft("en", TextDirection::FromText, "!!\nمرحبا abc"));
+    auto wrapped = text.Runs("en", "ui", "مرحبا abc\nabc مرحبا", TextDirection::FromText);
+    ASSERT_EQ(wrapped.size(), 2u);
+    EXPECT_EQ(OrderFault(wrapped[1], {"مرحبا", "abc"}), "");
 }
 
 // A label is as tall as the deepest face it uses: Arabic's tails below the Latin baseline fit.
 TEST(TextRendererFonts, LabelHeightComesFromTheFacesUsed) {
     ShippedFonts fonts;
     TextRenderer text(fonts.root.string());
-    const Vec2 latin = text.MeasureIn("en", "ui", 40, "Back");
-    const Vec2 arabic = text.MeasureIn("ar", "ui", 40, "رجوع");
+    const Vec2 latin = text.MeasureIn("en", sk::TextDirection::Language, "ui", 40, "Back");
+    const Vec2 arabic = text.MeasureIn("ar", sk::TextDirection::Language, "ui", 40, "رجوع");
     EXPECT_GT(arabic.y, latin.y + 5);
     LabelStyle style;
     style.language = "ar";
