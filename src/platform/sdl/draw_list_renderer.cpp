@@ -739,8 +739,8 @@ void DrawListRenderer::DrawText(const TextDraw& t, const Mapping& m) {
     // The place the label is drawn in: its face and style, and where on screen its rect lies
     // (rounded, so a label that pulses about its centre keeps its place).
     const Vec2 at = w.Apply(t.rect.center());
-    const int32_t place[] = {static_cast<int32_t>(std::lround(at.x / 4)), static_cast<int32_t>(std::lround(at.y / 4)),
-                             static_cast<int32_t>(std::lround(t.rect.width)), static_cast<int32_t>(std::lround(t.rect.height))};
+    const auto round = [](float v) { return static_cast<int32_t>(std::lround(v)); };
+    const int32_t place[] = {round(at.x / 4), round(at.y / 4), round(t.rect.width), round(t.rect.height)};
     slotKey_.assign(key_, 0, key_.find('\x1f'));
     slotKey_.append(reinterpret_cast<const char*>(place), sizeof place)
         .append(key_, key_.size() - sizeof bits + 2, std::string::npos);
