@@ -13,6 +13,8 @@
 // With SK_BENCH_WINDOW_BREAKDOWN=1 each of those is taken apart (the step's own parts beside
 // the draw list, drawing and presenting), with their mean; the clock reads this takes make
 // every frame dearer (the median rose by 0.15 ms), so the ratio of such a run is not the figure.
+// New labels are rasterised on the window's label thread (its CPU is not the main thread's);
+// SK_BENCH_WINDOW_LABEL_THREAD=0 rasterises them in their frame instead.
 // Needs a display: xvfb-run -a -s "-screen 0 540x960x24".
 #include <benchmark/benchmark.h>
 
@@ -50,6 +52,12 @@ int Levels() {
 }
 
 double g_median = 0, g_p99 = 0;
+
+// SK_BENCH_WINDOW_LABEL_THREAD=0 rasterises every new label in its frame, to compare.
+bool LabelThread() {
+    const char* s = std::getenv("SK_BENCH_WINDOW_LABEL_THREAD");
+    return !(s && *s == '0');
+}
 
 bool Breakdown() {
     const char* s = std::getenv("SK_BENCH_WINDOW_BREAKDOWN");
@@ -165,6 +173,7 @@ void BM_WindowFramesThroughAutoplayedLevels(benchmark::State& state) {
         double cpuStart = ThreadCpuMs();
         bool first = true;
         sk::app::RunHooks hooks;
+        hooks.labelThread = LabelThread();
         if (Breakdown()) {
             hooks.booted = [&](sk::Engine& e) {
                 engine = &e;

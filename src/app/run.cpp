@@ -301,7 +301,9 @@ int RunProgram(const Options& opts, const RunHooks& hooks) {
         svc.device->SetScreenSize(static_cast<int>(Engine::kReferenceWidth), static_cast<int>(Engine::kReferenceHeight));
         rc = RunHeadless(opts, svc, text, hooks);
     } else {
-        std::unique_ptr<sdl::Window> win = sdl::Window::Create(sdl::WindowOptions{}, &text);
+        sdl::WindowOptions windowOptions;
+        windowOptions.labelThread = hooks.labelThread;
+        std::unique_ptr<sdl::Window> win = sdl::Window::Create(windowOptions, &text);
         if (!win) {
             std::fprintf(stderr, "seekling: no display for a window (use --headless)\n");
             return 2;

@@ -24,6 +24,8 @@ struct RunHooks {
         double step = 0, drawList = 0, render = 0, present = 0;
     };
     std::function<void(const FrameParts&)> frameParts;
+    // Window runs: new labels are rasterised on a thread of their own (off to compare).
+    bool labelThread = true;
 };
 
 // Exit status of a run ended by an exception escaping a routine.

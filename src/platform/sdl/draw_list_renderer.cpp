@@ -8,6 +8,8 @@
 
 #include "platform/core/log.h"
 #include "platform/sdl/draw_trace.h"
+#include "platform/scene/text_metrics.h"
+#include "platform/sdl/label_rasteriser.h"
 #include "platform/sdl/text_renderer.h"
 
 namespace sk::sdl {
@@ -722,32 +724,132 @@ void DrawListRenderer::DrawText(const TextDraw& t, const Mapping& m) {
     auto it = labels_.find(key_);
     if (it == labels_.end()) {
         Label label;
-        SurfacePtr surface = text_->Render(t.font, t.text, style);
-        if (surface) {
-            label.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface.get()));
-            label.w = surface->w;
-            label.h = surface->h;
-            label.pad = outlinePx;
-            if (label.texture) {
-                SDL_SetTextureBlendMode(label.texture.get(), SDL_BLENDMODE_BLEND);
-                SDL_SetTextureScaleMode(label.texture.get(), SDL_ScaleModeLinear);
-                if (DrawTrace* trace = CurrentDrawTrace()) {
-                    trace->Made(label.texture.get());
-                    if (SurfacePtr rgba{SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_RGBA32, 0)}) {
-                        SDL_LockSurface(rgba.get());
-                        trace->Fill(label.texture.get(), 0, 0, rgba->w, rgba->h, static_cast<const uint8_t*>(rgba->pixels),
-                                    rgba->pitch);
-                        SDL_UnlockSurface(rgba.get());
-                    }
-                }
-            }
+        label.pad = outlinePx;
+        label.askedFrame = frame_;
+        if (labelThread_) {
+            // The thread does not read the text language, which may change meanwhile.
+            if (style.language.empty()) style.language = std::string(TextLanguage());
+            label.waiting = true;
+            labelThread_->Request(key_, t.font, t.text, style);
+        } else {
+            SetLabelPicture(label, text_->Render(t.font, t.text, style));
+            ++labelCounts_.onFrameThread;
         }
         // A label that cannot be drawn is remembered too, so it is not retried every frame.
         it = labels_.emplace(key_, std::move(label)).first;
     }
     Label& label = it->second;
     label.lastFrame = frame_;
+
+    // The place the label is drawn in: its face and style, and where on screen its rect lies
+    // (rounded, so a label that pulses about its centre keeps its place).
+    const Vec2 at = w.Apply(t.rect.center());
+    const auto round = [](float v) { return static_cast<int32_t>(std::lround(v)); };
+    const int32_t place[] = {round(at.x / 4), round(at.y / 4), round(t.rect.width), round(t.rect.height)};
+    slotKey_.assign(key_, 0, key_.find('\x1f'));
+    slotKey_.append(reinterpret_cast<const char*>(place), sizeof place)
+        .append(key_, key_.size() - sizeof bits + 2, std::string::npos);
+    LabelSlot& slot = slots_[slotKey_];
+    slot.lastFrame = frame_;
+    // Finished at once when it has waited its frames, or its place has shown another text as
+    // long (a counter that changes every frame asks for a new label each time).
+    const auto lag = static_cast<uint64_t>(labelLagFrames);
+    if (label.waiting && (finishLabels_ || frame_ - label.askedFrame >= lag ||
+                          (slot.standInSince != 0 && frame_ - slot.standInSince >= lag)))
+        FinishLabel(it->first, label, t, style);
+    if (!label.waiting) {
+        slot.label = it->first;
+        slot.standInSince = 0;
+        DrawLabel(label, t, s, column, vertexColor, m);
+        return;
+    }
+    if (slot.standInSince == 0) slot.standInSince = frame_;
+    // Until its picture arrives, the one drawn here last stands in for it.
+    if (auto old = labels_.find(slot.label); old != labels_.end() && !old->second.waiting) {
+        old->second.lastFrame = frame_;
+        DrawLabel(old->second, t, s, column, vertexColor, m);
+    }
+}
+
+void DrawListRenderer::SetLabelPicture(Label& label, SurfacePtr surface) {
+    label.waiting = false;
+    if (!surface) return;
+    label.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface.get()));
+    label.w = surface->w;
+    label.h = surface->h;
+    if (label.texture) {
+        SDL_SetTextureBlendMode(label.texture.get(), SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(label.texture.get(), SDL_ScaleModeLinear);
+        if (DrawTrace* trace = CurrentDrawTrace()) {
+            trace->Made(label.texture.get());
+            if (SurfacePtr rgba{SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_RGBA32, 0)}) {
+                SDL_LockSurface(rgba.get());
+                trace->Fill(label.texture.get(), 0, 0, rgba->w, rgba->h, static_cast<const uint8_t*>(rgba->pixels),
+                            rgba->pitch);
+                SDL_UnlockSurface(rgba.get());
+            }
+        }
+    }
+}
+
+void DrawListRenderer::FinishLabel(const std::string& key, Label& label, const TextDraw& t, const LabelStyle& style) {
+    ++labelCounts_.finishedLate;
+    if (labelThread_->Cancel(key)) {
+        SetLabelPicture(label, text_->Render(t.font, t.text, style));
+        ++labelCounts_.onFrameThread;
+        return;
+    }
+    // In hand on the thread (or just done): wait for it.
+    std::vector<LabelRasteriser::Done> done;
+    labelThread_->WaitFor(key, done);
+    for (LabelRasteriser::Done& d : done) {
+        auto it = labels_.find(d.key);
+        if (it == labels_.end() || !it->second.waiting) continue;
+        SetLabelPicture(it->second, std::move(d.surface));
+        ++labelCounts_.onLabelThread;
+    }
+    label.waiting = false;  // even if its result was lost, it is not waited for again
+}
+
+void DrawListRenderer::CollectLabels() {
+    if (!labelThread_) return;
+    std::vector<LabelRasteriser::Done> done;
+    labelThread_->TakeDone(done);
+    for (LabelRasteriser::Done& d : done) {
+        auto it = labels_.find(d.key);
+        if (it == labels_.end() || !it->second.waiting) continue;
+        SetLabelPicture(it->second, std::move(d.surface));
+        ++labelCounts_.onLabelThread;
+    }
+    // A counter that changes every frame asks for a label a frame: the ones it has passed
+    // before the thread reached them are not rasterised at all.
+    for (auto it = labels_.begin(); it != labels_.end();) {
+        if (it->second.waiting && it->second.lastFrame + 1 < frame_ && labelThread_->Cancel(it->first))
+            it = labels_.erase(it);
+        else
+            ++it;
+    }
+}
+
+void DrawListRenderer::HoldLabelThread(bool held) {
+    if (labelThread_) labelThread_->Hold(held);
+}
+
+size_t DrawListRenderer::LabelThreadOutstanding() const { return labelThread_ ? labelThread_->Outstanding() : 0; }
+
+void DrawListRenderer::SetLabelThread(bool on, const std::string& contentRoot) {
+    labelThread_.reset();
+    for (auto it = labels_.begin(); it != labels_.end();) {
+        if (it->second.waiting) it = labels_.erase(it);
+        else ++it;
+    }
+    if (on && text_) labelThread_ = std::make_unique<LabelRasteriser>(contentRoot);
+}
+
+void DrawListRenderer::DrawLabel(Label& label, const TextDraw& t, float s, int column, Color vertexColor,
+                                 const Mapping& m) {
     if (!label.texture) return;
+    const Affine& w = t.world;
 
     // Lay the label out in the local rect (y up), by its content box without the outline.
     const float inv = 1.0f / s;
@@ -798,12 +900,17 @@ void DrawListRenderer::EvictLabels() {
         if (frame_ - it->second.lastFrame > static_cast<uint64_t>(labelLifetimeFrames)) it = labels_.erase(it);
         else ++it;
     }
+    for (auto it = slots_.begin(); it != slots_.end();) {
+        if (frame_ - it->second.lastFrame > static_cast<uint64_t>(labelLifetimeFrames)) it = slots_.erase(it);
+        else ++it;
+    }
 }
 
 void DrawListRenderer::Render(const DrawList& list, const ViewRect& viewport) {
     if (!renderer_ || viewport.w <= 0 || viewport.h <= 0) return;
     ++frame_;
     PumpUploads();
+    CollectLabels();
     EvictLabels();
     SDL_Rect vp{viewport.x, viewport.y, viewport.w, viewport.h};
     traced::RenderSetViewport(renderer_, &vp);
@@ -835,6 +942,7 @@ void DrawListRenderer::Render(const DrawList& list, const ViewRect& viewport) {
         else if (item.textIndex < list.texts.size()) DrawText(list.texts[item.textIndex], m);
     }
     Flush();
+    finishLabels_ = false;
     traced::RenderSetClipRect(renderer_, nullptr);
     traced::RenderSetViewport(renderer_, nullptr);
 }

@@ -12,7 +12,12 @@
 // colours, outline) and kept while they are drawn; unused ones are freed after
 // labelLifetimeFrames frames. Plain (not outlined, no emoji) labels are cached in white and
 // tinted when drawn, so colour and alpha tweens cost no rasterisation either.
+// With a label thread (SetLabelThread, the window's choice) new labels are rasterised off
+// the frame: until its picture arrives a label whose text changed keeps drawing the picture
+// last drawn in its place, and a label still missing after labelLagFrames frames is finished
+// at once. Without one (offscreen renders, screenshots) every label is exact in its frame.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -26,6 +31,8 @@ struct SDL_Vertex;
 namespace sk::sdl {
 
 class TextRenderer;
+class LabelRasteriser;
+struct LabelStyle;
 
 // Pixels of the renderer's output, origin top-left.
 struct ViewRect {
@@ -45,6 +52,25 @@ public:
     void SetMaxTextureSize(int pixels) { forcedMax_ = pixels; }
     [[nodiscard]] int maxTextureSize() const;
     int labelLifetimeFrames = 120;
+    // Frames a label may wait for the label thread; in the next one it is finished at once.
+    int labelLagFrames = 2;
+    // Rasterises new labels on a thread of its own, with the fonts of `contentRoot`; off
+    // again when false. Labels being rasterised are dropped.
+    void SetLabelThread(bool on, const std::string& contentRoot = "");
+    // While held the label thread starts no label (tests).
+    void HoldLabelThread(bool held);
+    // Labels queued for the label thread or in its hands.
+    [[nodiscard]] size_t LabelThreadOutstanding() const;
+    // Finishes every label waiting for the thread in the next frame (before a screenshot).
+    void FinishLabelsNextFrame() { finishLabels_ = true; }
+    // Labels rasterised since the renderer was made: on the frame's thread (without a label
+    // thread, or finished at once after labelLagFrames) and on the label thread.
+    struct LabelCounts {
+        uint64_t onFrameThread = 0;
+        uint64_t onLabelThread = 0;
+        uint64_t finishedLate = 0;  // waited labelLagFrames and were finished at once
+    };
+    [[nodiscard]] const LabelCounts& labelCounts() const { return labelCounts_; }
     // False draws every quad as geometry too (to compare the two paths).
     bool useBlits = true;
 
@@ -109,6 +135,14 @@ private:
         TileBox box;
         int w = 0, h = 0, pad = 0;
         uint64_t lastFrame = 0;
+        uint64_t askedFrame = 0;
+        bool waiting = false;  // on the label thread
+    };
+    // The picture last drawn in one place (face, style and where its rect lies on screen).
+    struct LabelSlot {
+        std::string label;
+        uint64_t lastFrame = 0;
+        uint64_t standInSince = 0;  // the frame it began to show an older label (0: it does not)
     };
     struct Mapping;
 
@@ -129,6 +163,13 @@ private:
     // (null: a plain colour fill).
     void BlitPiece(const QuadRect& q, SDL_Texture* texture, const TileBox& box);
     void DrawText(const TextDraw& t, const Mapping& m);
+    void DrawLabel(Label& label, const TextDraw& t, float s, int column, Color vertexColor, const Mapping& m);
+    // Makes the label's texture from its surface (null: the label draws nothing).
+    void SetLabelPicture(Label& label, SurfacePtr surface);
+    // Takes in the labels the thread finished and drops the waiting ones no longer drawn.
+    void CollectLabels();
+    // Finishes a waiting label now: on this thread if the label thread has not started it.
+    void FinishLabel(const std::string& key, Label& label, const TextDraw& t, const LabelStyle& style);
     void Flush();
     void Push(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c);
     // Draws the rectangle of triangle `t` and its fourth corner `q` with the batch's texture.
@@ -151,6 +192,11 @@ private:
     std::vector<Pending> pending_;
     size_t uploadBudget_ = 0;
     std::unordered_map<std::string, Label> labels_;
+    std::unordered_map<std::string, LabelSlot> slots_;
+    std::unique_ptr<LabelRasteriser> labelThread_;
+    LabelCounts labelCounts_;
+    bool finishLabels_ = false;
+    std::string slotKey_;
     uint64_t frame_ = 0;
 
     // Batch of consecutive geometry sharing a GPU texture and clip.

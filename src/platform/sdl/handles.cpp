@@ -12,7 +12,13 @@ void SdlDeleter::operator()(SDL_Texture* p) const { SDL_DestroyTexture(p); }
 void SdlDeleter::operator()(SDL_Surface* p) const { SDL_FreeSurface(p); }
 void SdlDeleter::operator()(_TTF_Font* p) const {
     // Fonts may outlive TTF_Quit when an owner is destroyed late; closing then would crash.
-    if (TTF_WasInit()) TTF_CloseFont(p);
+    if (!TTF_WasInit()) return;
+    std::lock_guard lock(FontFaceMutex());
+    TTF_CloseFont(p);
+}
+std::mutex& FontFaceMutex() {
+    static std::mutex m;
+    return m;
 }
 void SdlDeleter::operator()(Mix_Chunk* p) const { Mix_FreeChunk(p); }
 void SdlDeleter::operator()(_Mix_Music* p) const { Mix_FreeMusic(p); }

@@ -2,6 +2,7 @@
 // Owning handles for SDL objects, usable in headers without including SDL: the deleters
 // are defined in handles.cpp.
 #include <memory>
+#include <mutex>
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -30,5 +31,10 @@ using SurfacePtr = std::unique_ptr<SDL_Surface, SdlDeleter>;
 using FontPtr = std::unique_ptr<_TTF_Font, SdlDeleter>;
 using ChunkPtr = std::unique_ptr<Mix_Chunk, SdlDeleter>;
 using MusicPtr = std::unique_ptr<_Mix_Music, SdlDeleter>;
+
+// Every SDL_ttf font shares FreeType's one library, whose face list is not guarded: fonts
+// opened or closed on more than one thread are opened and closed under this lock (the
+// FontPtr deleter takes it).
+[[nodiscard]] std::mutex& FontFaceMutex();
 
 }  // namespace sk::sdl

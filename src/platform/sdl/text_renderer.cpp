@@ -97,6 +97,14 @@ SurfacePtr NewSurface(int w, int h) {
     return s;
 }
 
+// The outline's stroker is made from the shared library too, so it is set under the lock.
+_TTF_Font* OpenFace(const std::string& path, int size, int index, int outlinePx = 0) {
+    std::lock_guard lock(FontFaceMutex());
+    _TTF_Font* f = TTF_OpenFontIndex(path.c_str(), size, index);
+    if (f && outlinePx > 0) TTF_SetFontOutline(f, outlinePx);
+    return f;
+}
+
 }  // namespace
 
 struct TextRenderer::FontFile {
@@ -224,13 +232,13 @@ TextRenderer::FontFile* TextRenderer::AddFile(const std::string& path, int index
     auto f = std::make_unique<FontFile>();
     f->path = path;
     f->index = index;
-    f->probe.reset(TTF_OpenFontIndex(path.c_str(), 16, index));
+    f->probe.reset(OpenFace(path, 16, index));
     if (!f->probe) {
         LogError("text: cannot open font " + path + " (face " + std::to_string(index) + "): " + TTF_GetError());
         return nullptr;
     }
     // A font whose height ignores the size asked has fixed strikes only.
-    FontPtr big(TTF_OpenFontIndex(path.c_str(), 64, index));
+    FontPtr big(OpenFace(path, 64, index));
     if (big && TTF_FontHeight(big.get()) == TTF_FontHeight(f->probe.get())) {
         f->bitmap = true;
         // Strike heights run about 1.17 em (Noto Color Emoji: 128 px high at 109 px em).
@@ -274,12 +282,11 @@ _TTF_Font* TextRenderer::Open(FontFile& file, int size, int outlinePx) {
     auto key = std::make_pair(size, outlinePx);
     auto it = file.sizes.find(key);
     if (it != file.sizes.end()) return it->second.get();
-    FontPtr f(TTF_OpenFontIndex(file.path.c_str(), size, file.index));
+    FontPtr f(OpenFace(file.path, size, file.index, outlinePx));
     if (!f) {
         LogError("text: cannot open font " + file.path + " at " + std::to_string(size) + " px: " + TTF_GetError());
         return nullptr;
     }
-    if (outlinePx > 0) TTF_SetFontOutline(f.get(), outlinePx);
     return file.sizes.emplace(key, std::move(f)).first->second.get();
 }
 

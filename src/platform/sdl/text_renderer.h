@@ -61,6 +61,7 @@ public:
 
     // False when no font at all could be opened (then nothing is drawn and Measure estimates).
     [[nodiscard]] bool ok() const { return !fallback_.empty(); }
+    [[nodiscard]] const std::string& contentRoot() const { return contentRoot_; }
 
     // In the text language.
     [[nodiscard]] Vec2 Measure(std::string_view face, int size, std::string_view text) override;

@@ -1,5 +1,7 @@
 #include "platform/sdl/window.h"
 
+#include "platform/sdl/text_renderer.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -47,6 +49,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, TextRendere
     // 64K texels (256 KiB) a frame: a level picture loaded ahead reaches the renderer over
     // about ninety frames (1.5 s of a level that lasts a minute), each a small part of a frame.
     w->draw_->SetUploadBudget(1 << 16);
+    if (text && options.labelThread) w->draw_->SetLabelThread(true, text->contentRoot());
     w->screenshotDir_ = options.screenshotDir;
     SDL_StartTextInput();
     w->Layout();
@@ -120,6 +123,8 @@ void Window::Render(const DrawList& list) {
     if (DrawTrace* trace = CurrentDrawTrace()) trace->BeginFrame();
     traced::SetRenderDrawColor(r, 0, 0, 0, 255);
     traced::RenderClear(r);
+    // A screenshot shows every label with its own text.
+    if (!pendingShot_.empty()) draw_->FinishLabelsNextFrame();
     draw_->Render(list, view_);
     if (!pendingShot_.empty()) {
         (void)Screenshot(pendingShot_);

@@ -32,6 +32,8 @@ struct WindowOptions {
     bool software = false;  // skip the accelerated renderer
     bool hidden = false;
     std::string screenshotDir = ".";  // where F12 writes
+    // New labels are rasterised on a thread of their own, off the frame (DrawListRenderer).
+    bool labelThread = true;
 };
 
 class Window {
