@@ -260,12 +260,14 @@ int RunWindow(const Options& o, AppServices& svc, sdl::Window& win, sim::WindowA
         broken = watch.AfterFrame(frame, dt);
         engine.BuildDrawList(list);
         part(parts.drawList);
+        // The last frame drawn, whatever ends the run (its limit, the player's last win, quit),
+        // is the screenshot, every label with its own text.
+        const bool shot = !o.screenshot.empty() && (frame + 1 == maxFrames || (player && player->done()) ||
+                                                    engine.quitRequested() || win.quitRequested() || broken);
+        if (shot) win.FinishLabelsNextFrame();
         win.Render(list);
         part(parts.render);
-        // The last frame drawn, whatever ends the run (its limit, the player's last win, quit).
-        const bool last = frame + 1 == maxFrames || (player && player->done()) || engine.quitRequested() ||
-                          win.quitRequested() || broken;
-        if (!o.screenshot.empty() && last && !win.Screenshot(o.screenshot)) return 1;
+        if (shot && !win.Screenshot(o.screenshot)) return 1;
         win.Present();
         part(parts.present);
         if (measure) hooks.frameParts(parts);

@@ -22,6 +22,7 @@
 #include "data/data_manager.h"
 #include "data/language_code.h"
 #include "game_fixture/fixture.h"
+#include "screens_shots.h"
 #include "core/hud/game_menu.h"
 #include "shell/dialog_language.h"
 #include "i18n/localization.h"
@@ -274,20 +275,9 @@ std::string OrderFaults(const std::string& screen, const sk::Node* root, bool rt
 
 }  // namespace
 
-TEST(LanguageScreens, EveryScreenAndDialogFitsInEveryLanguageWithTheBannerShowing) {
-    const fs::path built = fs::path(SK_BINARY_DIR) / "content";
-    if (!fs::exists(built / "Scenes/GameScene.scene")) GTEST_SKIP() << "content not built";
-    sk::sdl::TextRenderer text(built.string());
-    ASSERT_TRUE(text.ok());
-    sk::SetTextMetrics(&text);
-    auto off = sk::sdl::OffscreenRenderer::Create(1080, 1920, &text);
-    ASSERT_NE(off, nullptr);
-    sk::SetTextureSink(&off->renderer());
-    const fs::path dir = fs::path(SK_BINARY_DIR) / "i18n_shots" / "every";
-    fs::create_directories(dir);
-    Localization::SetLoader({});
-    Localization::SetContentRoot(built);
-    Localization::Reset();
+TEST_F(LanguageScreens, EveryScreenAndDialogFitsInEveryLanguageWithTheBannerShowing) {
+    sk::sdl::TextRenderer& text = Text();
+    const std::filesystem::path dir = ShotsDir("every");
     const LabelInsets insets = ReadLabelInsets(built);
     ASSERT_TRUE(insets.count("UI/ribbon_red.png") && insets.count("UI/level_cleared.png")) << "UI/ui.json lists no label room";
     {
@@ -484,7 +474,4 @@ TEST(LanguageScreens, EveryScreenAndDialogFitsInEveryLanguageWithTheBannerShowin
             }
         }
     }
-    Localization::Reset();
-    sk::SetTextureSink(nullptr);
-    sk::SetTextMetrics(nullptr);
 }

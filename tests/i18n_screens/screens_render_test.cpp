@@ -12,6 +12,7 @@
 #include "core/tutorial.h"
 #include "data/data_manager.h"
 #include "game_fixture/fixture.h"
+#include "screens_shots.h"
 #include "i18n/fix_text_width.h"
 #include "i18n/localization.h"
 #include "platform/scene/draw_list.h"
@@ -65,18 +66,9 @@ std::string Faults(sk::Node* root, sk::sdl::TextRenderer& text) {
 
 }  // namespace
 
-TEST(LanguageScreens, EveryLanguageFitsTheLanguageListAndTheNotice) {
-    const fs::path built = fs::path(SK_BINARY_DIR) / "content";
-    if (!fs::exists(built / "Scenes/GameScene.scene")) GTEST_SKIP() << "content not built";
-    sk::sdl::TextRenderer text(built.string());
-    sk::SetTextMetrics(&text);
-    auto off = sk::sdl::OffscreenRenderer::Create(1080, 1920, &text);
-    ASSERT_NE(off, nullptr);
-    sk::SetTextureSink(&off->renderer());
-    const fs::path dir = fs::path(SK_BINARY_DIR) / "i18n_shots";
-    fs::create_directories(dir);
-    Localization::SetLoader({});
-    Localization::SetContentRoot(built);
+TEST_F(LanguageScreens, EveryLanguageFitsTheLanguageListAndTheNotice) {
+    sk::sdl::TextRenderer& text = Text();
+    const std::filesystem::path dir = ShotsDir();
     const char* codes[] = {"en", "zh", "ja", "pt", "es", "de", "fr", "ko", "ar", "ru"};
     auto shoot = [&](Game& g, const std::string& picture, sk::Node* root, bool checked) {
         g.Step(30);  // FixTextWidth shrinks one point a frame
@@ -114,27 +106,14 @@ TEST(LanguageScreens, EveryLanguageFitsTheLanguageListAndTheNotice) {
             g.Step();
         }
     }
-    Localization::Reset();
-    sk::SetTextureSink(nullptr);
-    sk::SetTextMetrics(nullptr);
 }
 
 // The feedback form with what the player types: English typed in Arabic reads left to right
 // from the left of its field, Arabic typed in English from the right; the empty e-mail field's
 // placeholder keeps the game's side. Checked on the drawn picture (<build>/i18n_shots/).
-TEST(LanguageScreens, TypedFeedbackReadsInItsOwnDirection) {
-    const fs::path built = fs::path(SK_BINARY_DIR) / "content";
-    if (!fs::exists(built / "Scenes/GameScene.scene")) GTEST_SKIP() << "content not built";
-    sk::sdl::TextRenderer text(built.string());
-    sk::SetTextMetrics(&text);
-    auto off = sk::sdl::OffscreenRenderer::Create(1080, 1920, &text);
-    ASSERT_NE(off, nullptr);
-    sk::SetTextureSink(&off->renderer());
-    const fs::path dir = fs::path(SK_BINARY_DIR) / "i18n_shots";
-    fs::create_directories(dir);
-    Localization::SetLoader({});
-    Localization::SetContentRoot(built);
-    Localization::Reset();
+TEST_F(LanguageScreens, TypedFeedbackReadsInItsOwnDirection) {
+    sk::sdl::TextRenderer& text = Text();
+    const std::filesystem::path dir = ShotsDir();
     {
         Game g(true, {}, built);
         UIManager* ui = UIManager::Instance();
@@ -218,7 +197,4 @@ TEST(LanguageScreens, TypedFeedbackReadsInItsOwnDirection) {
             ui->dialogContact->node()->SetActive(false);
         }
     }
-    Localization::Reset();
-    sk::SetTextureSink(nullptr);
-    sk::SetTextMetrics(nullptr);
 }

@@ -134,6 +134,8 @@ void Window::Render(const DrawList& list) {
 
 bool Window::Screenshot(const std::string& path) const { return draw_->SavePng(view_, path); }
 
+void Window::FinishLabelsNextFrame() { draw_->FinishLabelsNextFrame(); }
+
 void Window::Present() { traced::RenderPresent(sdlRenderer_.get()); }
 
 }  // namespace sk::sdl

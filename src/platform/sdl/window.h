@@ -55,8 +55,11 @@ public:
     void Render(const DrawList& list);
     void Present();
     [[nodiscard]] float WaitNextFrame(int targetFrameRate) { return pacer_.Wait(targetFrameRate); }
-    // PNG of the game view as last rendered (call before Present).
+    // PNG of the game view as last rendered (call before Present). A label still on its way
+    // from the label thread would show its old text: call FinishLabelsNextFrame before that
+    // frame's Render.
     [[nodiscard]] bool Screenshot(const std::string& path) const;
+    void FinishLabelsNextFrame();
     void RequestScreenshot(std::string path) { pendingShot_ = std::move(path); }
 
     void SetFullscreen(bool on);
