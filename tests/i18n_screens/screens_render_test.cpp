@@ -112,7 +112,6 @@ TEST_F(LanguageScreens, EveryLanguageFitsTheLanguageListAndTheNotice) {
 // from the left of its field, Arabic typed in English from the right; the empty e-mail field's
 // placeholder keeps the game's side. Checked on the drawn picture (<build>/i18n_shots/).
 TEST_F(LanguageScreens, TypedFeedbackReadsInItsOwnDirection) {
-    sk::sdl::TextRenderer& text = Text();
     const std::filesystem::path dir = ShotsDir();
     {
         Game g(true, {}, built);
