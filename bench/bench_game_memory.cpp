@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_ratio.h"
+#include "paced_window.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,10 +32,7 @@ namespace fs = std::filesystem;
 
 const fs::path kContent = fs::path(SK_BINARY_DIR) / "content";
 
-int ManyLevels() {
-    const char* s = std::getenv("SK_BENCH_MEMORY_LEVELS");
-    return s ? std::max(2, std::atoi(s)) : 10;
-}
+int ManyLevels() { return sk::bench::EnvInt("SK_BENCH_MEMORY_LEVELS", 2, 10); }
 
 // The run in this (child) process; its exit status.
 int RunChild(int levels) {

@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_ratio.h"
+#include "paced_window.h"
 
 #include <algorithm>
 #include <chrono>
@@ -42,14 +43,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 const fs::path kContent = fs::path(SK_BINARY_DIR) / "content";
 
-int Levels() {
-    const char* s = std::getenv("SK_BENCH_WINDOW_LEVELS");
-    return s ? std::max(1, std::atoi(s)) : 1;
-}
+int Levels() { return sk::bench::EnvInt("SK_BENCH_WINDOW_LEVELS", 1, 1); }
 
 double g_median = 0, g_p99 = 0;
 
@@ -122,20 +119,8 @@ void PrintBreakdown() {
     }
 }
 
-double ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-struct Spread {
-    double median = 0, p99 = 0, worst = 0;
-};
-
-Spread SpreadOf(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 99 / 100)], v.back()};
-}
+using sk::bench::SpreadOf;
+using sk::bench::Spread;
 
 void BM_WindowFramesThroughAutoplayedLevels(benchmark::State& state) {
     const fs::path data = fs::temp_directory_path() / ("sk_window_frames_" + std::to_string(::getpid()));
@@ -169,8 +154,7 @@ void BM_WindowFramesThroughAutoplayedLevels(benchmark::State& state) {
             if (line.find("OnLoadLevelComplete") != std::string_view::npos) appeared.push_back(frames.size());
             sk::WriteToConsole(level, line);
         });
-        Clock::time_point start = Clock::now(), next = start, last = start;
-        double cpuStart = ThreadCpuMs();
+        sk::bench::PacedFrames pace;
         bool first = true;
         sk::app::RunHooks hooks;
         hooks.labelThread = LabelThread();
@@ -189,23 +173,13 @@ void BM_WindowFramesThroughAutoplayedLevels(benchmark::State& state) {
         hooks.presented = [&] {
             if (first) parts.clear();
             if (!first) {
-                frames.push_back(ThreadCpuMs() - cpuStart);
-                wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+                frames.push_back(pace.CpuMs());
+                wall.push_back(pace.WallMs());
             }
             first = false;
             return false;
         };
-        hooks.nextFrameTime = [&] {
-            next += std::chrono::microseconds(16667);
-            const Clock::time_point now = Clock::now();
-            if (next < now) next = now;  // a late frame starts the next at once, as the pacer does
-            std::this_thread::sleep_until(next);
-            start = Clock::now();
-            cpuStart = ThreadCpuMs();
-            const float dt = std::min(std::chrono::duration<float>(start - last).count(), 0.1f);
-            last = start;
-            return dt;
-        };
+        hooks.nextFrameTime = [&] { return pace.Next(); };
         const int rc = sk::app::Run(o, hooks);
         (void)sk::SetLogSink(previous);
         if (rc != 0 || frames.size() < 60) {

@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_ratio.h"
+#include "paced_window.h"
 
 #include <SDL.h>
 
@@ -47,31 +48,13 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 const fs::path kContent = fs::path(SK_BINARY_DIR) / "content";
-constexpr auto kFrame = std::chrono::microseconds(16667);
 
-int Levels() {
-    const char* s = std::getenv("SK_BENCH_REPLAY_LEVELS");
-    return s ? std::max(1, std::atoi(s)) : 1;
-}
+int Levels() { return sk::bench::EnvInt("SK_BENCH_REPLAY_LEVELS", 1, 1); }
 
-double ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-struct Spread {
-    double median = 0, p99 = 0;
-};
-
-Spread SpreadOf(std::vector<double> v) {
-    if (v.empty()) return {};
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 99 / 100)]};
-}
+using sk::bench::SpreadOf;
+using sk::bench::Spread;
 
 // The paced window run of the game; frame costs when `frames` is given.
 bool PlayInWindow(std::vector<double>* frames, std::string& error) {
@@ -91,26 +74,15 @@ bool PlayInWindow(std::vector<double>* frames, std::string& error) {
     o.levels = Levels();
     o.missRate = 0;
     o.seconds = 1200;
-    Clock::time_point start = Clock::now(), next = start, last = start;
-    double cpuStart = ThreadCpuMs();
+    sk::bench::PacedFrames pace;
     bool first = true;
     sk::app::RunHooks hooks;
     hooks.presented = [&] {
-        if (!first && frames) frames->push_back(ThreadCpuMs() - cpuStart);
+        if (!first && frames) frames->push_back(pace.CpuMs());
         first = false;
         return false;
     };
-    hooks.nextFrameTime = [&] {
-        next += kFrame;
-        const Clock::time_point now = Clock::now();
-        if (next < now) next = now;  // a late frame starts the next at once, as the pacer does
-        std::this_thread::sleep_until(next);
-        start = Clock::now();
-        cpuStart = ThreadCpuMs();
-        const float dt = std::min(std::chrono::duration<float>(start - last).count(), 0.1f);
-        last = start;
-        return dt;
-    };
+    hooks.nextFrameTime = [&] { return pace.Next(); };
     const int rc = sk::app::Run(o, hooks);
     std::error_code ec;
     fs::remove_all(data, ec);
@@ -156,19 +128,15 @@ bool Replay(const sk::sdl::DrawTrace& trace, std::vector<double>& frames, std::s
             return false;
         }
     }
-    Clock::time_point next = Clock::now();
+    sk::bench::PacedFrames pace;
     for (size_t f = 0; f < trace.frames.size(); ++f) {
-        next += kFrame;
-        const Clock::time_point now = Clock::now();
-        if (next < now) next = now;
-        std::this_thread::sleep_until(next);
-        const double cpu0 = ThreadCpuMs();
+        (void)pace.Next();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
         }
         const size_t end = f + 1 < trace.frames.size() ? trace.frames[f + 1] : trace.calls.size();
         sk::sdl::ReplayCalls(renderer, trace, trace.frames[f], end, textures);
-        frames.push_back(ThreadCpuMs() - cpu0);
+        frames.push_back(pace.CpuMs());
     }
     for (SDL_Texture* t : textures)
         if (t) SDL_DestroyTexture(t);
