@@ -13,6 +13,11 @@
 // With SK_BENCH_WINDOW_BREAKDOWN=1 each of those is taken apart (the step's own parts beside
 // the draw list, drawing and presenting), with their mean; the clock reads this takes make
 // every frame dearer (the median rose by 0.15 ms), so the ratio of such a run is not the figure.
+// With SK_BENCH_WINDOW_TAIL=1 (which takes the frames apart as the breakdown does) the frames
+// between the 98th and the 99.5th percentile are listed instead: their parts, their draw items
+// and texts, the textures created, the labels rasterised in them and arrived from the label
+// thread, the uploads still waiting, the frames since the last level appeared and the log lines
+// written during them; then the same figures' mean over those frames beside the median frame's.
 // New labels are rasterised on the window's label thread (its CPU is not the main thread's);
 // SK_BENCH_WINDOW_LABEL_THREAD=0 rasterises them in their frame instead.
 // Needs a display: xvfb-run -a -s "-screen 0 540x960x24".
@@ -56,10 +61,12 @@ bool LabelThread() {
     return !(s && *s == '0');
 }
 
-bool Breakdown() {
-    const char* s = std::getenv("SK_BENCH_WINDOW_BREAKDOWN");
+bool EnvOn(const char* name) {
+    const char* s = std::getenv(name);
     return s && *s && *s != '0';
 }
+bool Tail() { return EnvOn("SK_BENCH_WINDOW_TAIL"); }
+bool Breakdown() { return Tail() || EnvOn("SK_BENCH_WINDOW_BREAKDOWN"); }
 
 // One frame's parts: the window's four and the step's seven.
 struct Parts {
@@ -67,27 +74,68 @@ struct Parts {
     double total = 0;
     sk::app::RunHooks::FrameParts window;
     sk::Engine::StepCost step;
+    size_t sinceLevel = 0;  // frames since the last level appeared (0: none yet, or this one)
+    std::string log;  // the log lines written during the frame
 };
 std::vector<Parts> g_long;  // frames over twice the median, of the last run
 std::vector<Parts> g_change;  // the frames of each level change, of the last run
+std::vector<Parts> g_tail;  // frames between the 98th and 99.5th percentile, of the last run
+Parts g_tailMean, g_medianFrame;
+
+void AddParts(Parts& sum, const Parts& p) {
+    sum.total += p.total;
+    sum.window.step += p.window.step;
+    sum.window.drawList += p.window.drawList;
+    sum.window.render += p.window.render;
+    sum.window.present += p.window.present;
+    sum.window.drawItems += p.window.drawItems;
+    sum.window.texts += p.window.texts;
+    sum.window.texturesMade += p.window.texturesMade;
+    sum.window.labelsOnFrame += p.window.labelsOnFrame;
+    sum.window.labelsArrived += p.window.labelsArrived;
+    sum.window.uploadsWaiting += p.window.uploadsWaiting;
+    sum.step.input += p.step.input;
+    sum.step.hooks += p.step.hooks;
+    sum.step.updates += p.step.updates;
+    sum.step.routines += p.step.routines;
+    sum.step.tweens += p.step.tweens;
+    sum.step.lateUpdates += p.step.lateUpdates;
+    sum.step.flush += p.step.flush;
+}
+
+void PrintTailLine(const char* what, const Parts& p, double n) {
+    std::printf("%s %5.2f ms: input %.2f svc %.2f upd %.2f rout %.2f tw %.2f late %.2f flush %.2f | list %.2f "
+                "render %.2f present %.2f | items %.0f texts %.0f tex %.1f lab %.1f/%.1f waiting %.1f",
+                what, p.total / n, p.step.input / n, p.step.hooks / n, p.step.updates / n, p.step.routines / n,
+                p.step.tweens / n, p.step.lateUpdates / n, p.step.flush / n, p.window.drawList / n,
+                p.window.render / n, p.window.present / n, static_cast<double>(p.window.drawItems) / n,
+                static_cast<double>(p.window.texts) / n, static_cast<double>(p.window.texturesMade) / n,
+                static_cast<double>(p.window.labelsOnFrame) / n, static_cast<double>(p.window.labelsArrived) / n,
+                static_cast<double>(p.window.uploadsWaiting) / n);
+    if (n == 1) std::printf(" | +%zu %s", p.sinceLevel, p.log.c_str());
+    std::printf("\n");
+}
+
+void PrintTail() {
+    if (g_tail.empty()) return;
+    std::printf("frames between the 98th and 99.5th percentile: %zu (lab: on the frame / arrived)\n", g_tail.size());
+    PrintTailLine("  mean  ", g_tailMean, static_cast<double>(g_tail.size()));
+    PrintTailLine("  median", g_medianFrame, 1);
+    for (const Parts& p : g_tail) {
+        char what[32];
+        std::snprintf(what, sizeof what, "  #%-6zu", p.index);
+        PrintTailLine(what, p, 1);
+    }
+}
 
 void PrintBreakdown() {
+    if (Tail()) {
+        PrintTail();
+        return;
+    }
     const bool parts = Breakdown();
     Parts sum;
-    for (const Parts& p : g_long) {
-        sum.total += p.total;
-        sum.window.step += p.window.step;
-        sum.window.drawList += p.window.drawList;
-        sum.window.render += p.window.render;
-        sum.window.present += p.window.present;
-        sum.step.input += p.step.input;
-        sum.step.hooks += p.step.hooks;
-        sum.step.updates += p.step.updates;
-        sum.step.routines += p.step.routines;
-        sum.step.tweens += p.step.tweens;
-        sum.step.lateUpdates += p.step.lateUpdates;
-        sum.step.flush += p.step.flush;
-    }
+    for (const Parts& p : g_long) AddParts(sum, p);
     const auto line = [parts](const char* what, const Parts& p, double n) {
         if (!parts) {
             std::printf("%s %6.2f ms\n", what, p.total / n);
@@ -150,8 +198,16 @@ void BM_WindowFramesThroughAutoplayedLevels(benchmark::State& state) {
         // The frames in which a level appeared (the line is logged during the frame, before
         // it is counted).
         std::vector<size_t> appeared;
+        std::vector<std::string> logs;  // per frame, with the tail's listing
+        const bool tail = Tail();
         const sk::LogSink previous = sk::SetLogSink([&](sk::LogLevel level, std::string_view line) {
             if (line.find("OnLoadLevelComplete") != std::string_view::npos) appeared.push_back(frames.size());
+            if (tail) {
+                if (logs.size() <= frames.size()) logs.resize(frames.size() + 1);
+                std::string& into = logs[frames.size()];
+                if (!into.empty()) into += " / ";
+                into.append(line.substr(0, 80));
+            }
             sk::WriteToConsole(level, line);
         });
         sk::bench::PacedFrames pace;
@@ -209,6 +265,29 @@ void BM_WindowFramesThroughAutoplayedLevels(benchmark::State& state) {
                 p.total = frames[i];
                 g_change.push_back(p);
             }
+        g_tail.clear();
+        g_tailMean = g_medianFrame = Parts{};
+        if (tail) {
+            std::vector<double> sorted = frames;
+            std::sort(sorted.begin(), sorted.end());
+            const double lo = sorted[sorted.size() * 98 / 100];
+            const double hi = sorted[std::min(sorted.size() - 1, sorted.size() * 995 / 1000)];
+            size_t last = 0, median = 0;
+            for (size_t i = 0, a = 0; i < frames.size(); ++i) {
+                while (a < appeared.size() && appeared[a] <= i) last = appeared[a++];
+                if (frames[i] == cpu.median) median = i;
+                if (frames[i] < lo || frames[i] > hi) continue;
+                Parts p = i < parts.size() ? parts[i] : Parts{};
+                p.index = i;
+                p.total = frames[i];
+                p.sinceLevel = appeared.empty() || appeared.front() > i ? 0 : i - last;
+                if (i < logs.size()) p.log = logs[i];
+                AddParts(g_tailMean, p);
+                g_tail.push_back(p);
+            }
+            if (median < parts.size()) g_medianFrame = parts[median];
+            g_medianFrame.total = cpu.median;
+        }
         // parts[i] belongs to frames[i] (the first frame is in neither).
         for (size_t i = 0; i < frames.size(); ++i) {
             if (frames[i] <= 2 * cpu.median) continue;

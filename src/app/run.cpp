@@ -255,6 +255,9 @@ int RunWindow(const Options& o, AppServices& svc, sdl::Window& win, sim::WindowA
             into = now - mark;
             mark = now;
         };
+        sdl::DrawListRenderer& drawer = win.renderer();
+        const uint64_t madeBefore = measure ? drawer.TexturesCreated() : 0;
+        const sdl::DrawListRenderer::LabelCounts labelsBefore = drawer.labelCounts();
         engine.Step(dt, input);
         part(parts.step);
         broken = watch.AfterFrame(frame, dt);
@@ -270,7 +273,16 @@ int RunWindow(const Options& o, AppServices& svc, sdl::Window& win, sim::WindowA
         if (shot && !win.Screenshot(o.screenshot)) return 1;
         win.Present();
         part(parts.present);
-        if (measure) hooks.frameParts(parts);
+        if (measure) {
+            const sdl::DrawListRenderer::LabelCounts& labels = drawer.labelCounts();
+            parts.drawItems = list.items.size();
+            parts.texts = list.texts.size();
+            parts.texturesMade = static_cast<size_t>(drawer.TexturesCreated() - madeBefore);
+            parts.labelsOnFrame = static_cast<size_t>(labels.onFrameThread - labelsBefore.onFrameThread);
+            parts.labelsArrived = static_cast<size_t>(labels.onLabelThread - labelsBefore.onLabelThread);
+            parts.uploadsWaiting = drawer.PendingUploads();
+            hooks.frameParts(parts);
+        }
         if (hooks.presented && hooks.presented()) break;
         dt = hooks.nextFrameTime ? hooks.nextFrameTime() : win.WaitNextFrame(engine.time.targetFrameRate);
     }

@@ -20,8 +20,12 @@ struct RunHooks {
     std::function<void(Engine&)> booted;
     // Window runs: after each presented frame (before `presented`), what its parts cost the
     // main thread's CPU in milliseconds: the game's step, the draw list, drawing, presenting.
+    // Beside them what the frame held: its draw items and texts, the textures created in
+    // it, the labels rasterised in it on the main thread and those arriving from the label
+    // thread, and the uploads still waiting for their share after it.
     struct FrameParts {
         double step = 0, drawList = 0, render = 0, present = 0;
+        size_t drawItems = 0, texts = 0, texturesMade = 0, labelsOnFrame = 0, labelsArrived = 0, uploadsWaiting = 0;
     };
     std::function<void(const FrameParts&)> frameParts;
     // Window runs: new labels are rasterised on a thread of their own (off to compare).

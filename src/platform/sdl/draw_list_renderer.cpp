@@ -250,6 +250,7 @@ bool DrawListRenderer::Upload(const Texture& tex) {
 }
 
 void DrawListRenderer::OnTextureCreated(Texture& tex) {
+    ++texturesCreated_;
     const size_t texels = static_cast<size_t>(std::max(tex.pixelWidth, 0)) * static_cast<size_t>(std::max(tex.pixelHeight, 0));
     if (uploadBudget_ == 0 || texels <= uploadBudget_ || KeepTexturePixels()) {
         Upload(tex);

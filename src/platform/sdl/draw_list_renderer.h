@@ -82,6 +82,8 @@ public:
     void SetUploadBudget(size_t texels) { uploadBudget_ = texels; }
     // Textures still waiting for their share.
     [[nodiscard]] size_t PendingUploads() const { return pending_.size(); }
+    // Textures handed to OnTextureCreated since the renderer was made.
+    [[nodiscard]] uint64_t TexturesCreated() const { return texturesCreated_; }
 
     void OnTextureCreated(Texture& tex) override;
     void OnTextureDestroyed(uint32_t id) override;
@@ -191,6 +193,7 @@ private:
     std::unordered_map<uint32_t, Entry> textures_;
     std::vector<Pending> pending_;
     size_t uploadBudget_ = 0;
+    uint64_t texturesCreated_ = 0;
     std::unordered_map<std::string, Label> labels_;
     std::unordered_map<std::string, LabelSlot> slots_;
     std::unique_ptr<LabelRasteriser> labelThread_;
