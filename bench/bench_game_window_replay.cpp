@@ -11,9 +11,10 @@
 // geometry batch, present) and the pixels of every texture it drew with. A plain SDL program,
 // run as a process of its own after the game's runs (this program started again with
 // --replay-child and the trace in a file, so it inherits none of the game's memory, threads
-// or renderer state and is measured as a program of its own would be), a window of the same size with the same kind of renderer, uploads those
-// textures once in the format the game's renderer made them in, and replays the recorded
-// frames at the same pace: one SDL_RenderCopyF (or CopyExF, when mirrored) per copy the game
+// or renderer state, and keeps glibc's allocator settings as a plain program does), opens a window of
+// the same size with the same kind of renderer (under Xvfb SDL's opengl renderer on Mesa's
+// software GL, on both sides), uploads those textures once in the format the game's
+// renderer made them in, and replays the recorded frames at the same pace: one SDL_RenderCopyF (or CopyExF, when mirrored) per copy the game
 // made, a geometry batch only where the game drew one, the same state changes, the same
 // present, and the event poll any SDL program runs each frame. Its frame is measured the
 // same way (sdl::ReplayCalls: one switch over the recorded calls, each one SDL call). What
@@ -38,6 +39,7 @@
 #include <thread>
 #include <time.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -133,7 +135,10 @@ bool Replay(const sk::sdl::DrawTrace& trace, std::vector<double>& frames, std::s
         }
     }
     sk::bench::PacedFrames pace;
+    long faults = 0;
     for (size_t f = 0; f < trace.frames.size(); ++f) {
+        rusage before{};
+        getrusage(RUSAGE_THREAD, &before);
         (void)pace.Next();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
@@ -141,7 +146,12 @@ bool Replay(const sk::sdl::DrawTrace& trace, std::vector<double>& frames, std::s
         const size_t end = f + 1 < trace.frames.size() ? trace.frames[f + 1] : trace.calls.size();
         sk::sdl::ReplayCalls(renderer, trace, trace.frames[f], end, textures);
         frames.push_back(pace.CpuMs());
+        rusage after{};
+        getrusage(RUSAGE_THREAD, &after);
+        faults += after.ru_minflt - before.ru_minflt;
     }
+    if (std::getenv("SK_BENCH_REPLAY_FAULTS"))
+        std::fprintf(stderr, "replay: %.1f page faults a frame\n", static_cast<double>(faults) / static_cast<double>(frames.size()));
     for (SDL_Texture* t : textures)
         if (t) SDL_DestroyTexture(t);
     SDL_DestroyRenderer(renderer);
@@ -306,8 +316,11 @@ BENCHMARK(BM_WindowFrameBesideBareSdlReplay)->Iterations(1)->Unit(benchmark::kSe
 }  // namespace
 
 int main(int argc, char** argv) {
-    sk::app::SetUpAllocator();  // as the program itself does, on both sides
+    // The replay is a plain SDL program: it keeps glibc's own allocator settings. With the
+    // game's fixed mmap threshold (1 MiB) the replay in a fresh process took about 140 page
+    // faults a frame and nearly twice the CPU; with glibc's own, 0.3 and the in-process figure.
     if (argc == 4 && std::string(argv[1]) == "--replay-child") return ReplayChild(argv[2], argv[3]);
+    sk::app::SetUpAllocator();  // as the program itself does
     sk::bench::RunQuietly(argc, argv);
     if (g_replay > 0) {
         std::printf("ratio: window frame median / bare-SDL replay median = %.2f (goal <= 1.1)\n", g_game / g_replay);
