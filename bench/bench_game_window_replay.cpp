@@ -8,10 +8,13 @@
 //
 // Floor: a first run of the same levels records every call the window's drawing hands to
 // SDL (sdl::DrawTrace: clear, viewport, clip, colours and blend modes, each copy, fill and
-// geometry batch, present) and the pixels of every texture it drew with. A plain SDL program
-// then opens a window of the same size with the same kind of renderer, uploads those
-// textures once in the format the game's renderer made them in, and replays the recorded
-// frames at the same pace: one SDL_RenderCopyF (or CopyExF, when mirrored) per copy the game
+// geometry batch, present) and the pixels of every texture it drew with. A plain SDL program,
+// run as a process of its own after the game's runs (this program started again with
+// --replay-child and the trace in a file, so it inherits none of the game's memory, threads
+// or renderer state, and keeps glibc's allocator settings as a plain program does), opens a window of
+// the same size with the same kind of renderer (under Xvfb SDL's opengl renderer on Mesa's
+// software GL, on both sides), uploads those textures once in the format the game's
+// renderer made them in, and replays the recorded frames at the same pace: one SDL_RenderCopyF (or CopyExF, when mirrored) per copy the game
 // made, a geometry batch only where the game drew one, the same state changes, the same
 // present, and the event poll any SDL program runs each frame. Its frame is measured the
 // same way (sdl::ReplayCalls: one switch over the recorded calls, each one SDL call). What
@@ -35,6 +38,9 @@
 #include <string>
 #include <thread>
 #include <time.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -129,7 +135,10 @@ bool Replay(const sk::sdl::DrawTrace& trace, std::vector<double>& frames, std::s
         }
     }
     sk::bench::PacedFrames pace;
+    long faults = 0;
     for (size_t f = 0; f < trace.frames.size(); ++f) {
+        rusage before{};
+        getrusage(RUSAGE_THREAD, &before);
         (void)pace.Next();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
@@ -137,13 +146,126 @@ bool Replay(const sk::sdl::DrawTrace& trace, std::vector<double>& frames, std::s
         const size_t end = f + 1 < trace.frames.size() ? trace.frames[f + 1] : trace.calls.size();
         sk::sdl::ReplayCalls(renderer, trace, trace.frames[f], end, textures);
         frames.push_back(pace.CpuMs());
+        rusage after{};
+        getrusage(RUSAGE_THREAD, &after);
+        faults += after.ru_minflt - before.ru_minflt;
     }
+    if (std::getenv("SK_BENCH_REPLAY_FAULTS"))
+        std::fprintf(stderr, "replay: %.1f page faults a frame\n", static_cast<double>(faults) / static_cast<double>(frames.size()));
     for (SDL_Texture* t : textures)
         if (t) SDL_DestroyTexture(t);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return true;
+}
+
+// The trace in a file, for the replay's own process: its textures (size, format, access,
+// state, pixels), its calls, vertices and frame starts, each as stored in memory.
+template <class T>
+void Put(std::FILE* f, const T& v) { std::fwrite(&v, sizeof v, 1, f); }
+template <class T>
+void PutAll(std::FILE* f, const std::vector<T>& v) {
+    Put(f, static_cast<uint64_t>(v.size()));
+    if (!v.empty()) std::fwrite(v.data(), sizeof(T), v.size(), f);
+}
+template <class T>
+bool Get(std::FILE* f, T& v) { return std::fread(&v, sizeof v, 1, f) == 1; }
+template <class T>
+bool GetAll(std::FILE* f, std::vector<T>& v) {
+    uint64_t n = 0;
+    if (!Get(f, n) || n > (uint64_t{1} << 34) / sizeof(T)) return false;
+    v.resize(static_cast<size_t>(n));
+    return n == 0 || std::fread(v.data(), sizeof(T), v.size(), f) == v.size();
+}
+
+bool SaveTrace(const sk::sdl::DrawTrace& t, const std::string& path, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        error = "cannot write the trace to " + path;
+        return false;
+    }
+    Put(f, static_cast<uint64_t>(t.textures.size()));
+    for (const sk::sdl::DrawTrace::Texture& x : t.textures) {
+        Put(f, x.w), Put(f, x.h), Put(f, x.format), Put(f, x.access), Put(f, x.blend), Put(f, x.scale), Put(f, x.mod),
+            Put(f, x.stateKnown);
+        PutAll(f, x.rgba);
+    }
+    PutAll(f, t.calls);
+    PutAll(f, t.vertices);
+    PutAll(f, t.frames);
+    const bool ok = std::ferror(f) == 0;
+    if (std::fclose(f) != 0 || !ok) error = "cannot write the trace to " + path;
+    return error.empty();
+}
+
+bool LoadTrace(const std::string& path, sk::sdl::DrawTrace& t) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    uint64_t n = 0;
+    bool ok = Get(f, n) && n < 1u << 20;
+    if (ok) t.textures.resize(static_cast<size_t>(n));
+    for (sk::sdl::DrawTrace::Texture& x : t.textures) {
+        ok = ok && Get(f, x.w) && Get(f, x.h) && Get(f, x.format) && Get(f, x.access) && Get(f, x.blend) &&
+             Get(f, x.scale) && Get(f, x.mod) && Get(f, x.stateKnown) && GetAll(f, x.rgba) &&
+             x.rgba.size() == static_cast<size_t>(std::max(x.w, 0)) * static_cast<size_t>(std::max(x.h, 0)) * 4;
+    }
+    ok = ok && GetAll(f, t.calls) && GetAll(f, t.vertices) && GetAll(f, t.frames);
+    for (const sk::sdl::DrawTrace::Call& c : t.calls)
+        ok = ok && c.texture < static_cast<int>(t.textures.size()) &&
+             (c.op != sk::sdl::DrawTrace::Op::Geometry || uint64_t{c.first} + c.count <= t.vertices.size());
+    for (size_t s : t.frames) ok = ok && s <= t.calls.size();
+    std::fclose(f);
+    return ok;
+}
+
+// The replay as a program of its own: a fresh process (no memory, threads or allocator
+// settings left by the game's runs) that reads the trace, replays it and writes its frame
+// costs. Returns its exit code.
+int ReplayChild(const char* tracePath, const char* outPath) {
+    sk::sdl::DrawTrace trace;
+    if (!LoadTrace(tracePath, trace)) {
+        std::fprintf(stderr, "replay: cannot read the trace %s\n", tracePath);
+        return 2;
+    }
+    std::vector<double> frames;
+    std::string error;
+    if (!Replay(trace, frames, error)) {
+        std::fprintf(stderr, "replay: %s\n", error.c_str());
+        return 1;
+    }
+    std::FILE* f = std::fopen(outPath, "wb");
+    if (!f) return 2;
+    PutAll(f, frames);
+    return std::fclose(f) == 0 ? 0 : 2;
+}
+
+// Runs ReplayChild in a new process of this program (no shell) and reads its frame costs.
+bool ReplayInOwnProcess(const sk::sdl::DrawTrace& trace, std::vector<double>& frames, std::string& error) {
+    const fs::path dir = fs::temp_directory_path() / ("sk_replay_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string tracePath = (dir / "trace.bin").string(), outPath = (dir / "frames.bin").string();
+    bool ok = SaveTrace(trace, tracePath, error);
+    if (ok) {
+        std::string self = fs::read_symlink("/proc/self/exe").string();
+        std::string flag = "--replay-child";
+        std::vector<char*> argv{self.data(), flag.data(), const_cast<char*>(tracePath.c_str()),
+                                const_cast<char*>(outPath.c_str()), nullptr};
+        pid_t pid = 0;
+        int status = 0;
+        ok = posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ) == 0 &&
+             waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (!ok) error = "the replay's process failed";
+    }
+    if (ok) {
+        std::FILE* f = std::fopen(outPath.c_str(), "rb");
+        ok = f && GetAll(f, frames);
+        if (f) std::fclose(f);
+        if (!ok) error = "cannot read the replay's frame costs";
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return ok;
 }
 
 double g_game = 0, g_replay = 0, g_gameP99 = 0, g_replayP99 = 0;
@@ -157,7 +279,12 @@ void BM_WindowFrameBesideBareSdlReplay(benchmark::State& state) {
         sk::sdl::SetDrawTrace(nullptr);
         // The first frames are the boot's; the replay has as many frames as were recorded.
         std::vector<double> game, replay;
-        if (!recorded || trace.FrameCount() < 60 || !PlayInWindow(&game, error) || !Replay(trace, replay, error)) {
+        // SK_BENCH_REPLAY_IN_PROCESS=1 replays in this process after the game's runs, as the
+        // benchmark first did (kept to compare).
+        const bool inProcess = std::getenv("SK_BENCH_REPLAY_IN_PROCESS") != nullptr;
+        bool ok = recorded && trace.FrameCount() >= 60 && PlayInWindow(&game, error);
+        if (ok) ok = inProcess ? Replay(trace, replay, error) : ReplayInOwnProcess(trace, replay, error);
+        if (!ok) {
             state.SkipWithError(error.empty() ? "too few frames recorded" : error.c_str());
             break;
         }
@@ -189,7 +316,11 @@ BENCHMARK(BM_WindowFrameBesideBareSdlReplay)->Iterations(1)->Unit(benchmark::kSe
 }  // namespace
 
 int main(int argc, char** argv) {
-    sk::app::SetUpAllocator();  // as the program itself does, so peak memory is the program's
+    // The replay is a plain SDL program: it keeps glibc's own allocator settings. With the
+    // game's fixed mmap threshold (1 MiB) the replay in a fresh process took about 140 page
+    // faults a frame and nearly twice the CPU; with glibc's own, 0.3 and the in-process figure.
+    if (argc == 4 && std::string(argv[1]) == "--replay-child") return ReplayChild(argv[2], argv[3]);
+    sk::app::SetUpAllocator();  // as the program itself does
     sk::bench::RunQuietly(argc, argv);
     if (g_replay > 0) {
         std::printf("ratio: window frame median / bare-SDL replay median = %.2f (goal <= 1.1)\n", g_game / g_replay);
