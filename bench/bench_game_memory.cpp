@@ -38,15 +38,8 @@ int ManyLevels() { return sk::bench::EnvInt("SK_BENCH_MEMORY_LEVELS", 2, 10); }
 int RunChild(int levels) {
     sk::app::SetUpAllocator();
     const fs::path data = fs::temp_directory_path() / ("sk_memory_" + std::to_string(::getpid()));
-    fs::remove_all(data);
-    {
-        sk::app::Options o;
-        o.dataDir = data.string();
-        sk::app::AppServices svc;
-        std::string error;
-        if (!svc.OpenData(o, error)) return 2;
-        (void)svc.prefs->SetInt("tutorialFinished", 1);
-    }
+    std::string error;
+    if (!sk::bench::MakeReturningPlayer(data, error)) return 2;
     sk::app::Options o;
     o.dataDir = data.string();
     o.contentDir = kContent.string();

@@ -173,17 +173,10 @@ using sk::bench::Spread;
 void BM_WindowFramesThroughAutoplayedLevels(benchmark::State& state) {
     const fs::path data = fs::temp_directory_path() / ("sk_window_frames_" + std::to_string(::getpid()));
     for (auto _ : state) {
-        fs::remove_all(data);
-        {
-            sk::app::Options o;
-            o.dataDir = data.string();
-            sk::app::AppServices svc;
-            std::string error;
-            if (!svc.OpenData(o, error)) {
-                state.SkipWithError(error.c_str());
-                break;
-            }
-            (void)svc.prefs->SetInt("tutorialFinished", 1);
+        std::string error;
+        if (!sk::bench::MakeReturningPlayer(data, error)) {
+            state.SkipWithError(error.c_str());
+            break;
         }
         sk::app::Options o;
         o.dataDir = data.string();

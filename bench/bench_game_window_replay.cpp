@@ -65,14 +65,7 @@ using sk::bench::Spread;
 // The paced window run of the game; frame costs when `frames` is given.
 bool PlayInWindow(std::vector<double>* frames, std::string& error) {
     const fs::path data = fs::temp_directory_path() / ("sk_window_replay_" + std::to_string(::getpid()));
-    fs::remove_all(data);
-    {
-        sk::app::Options o;
-        o.dataDir = data.string();
-        sk::app::AppServices svc;
-        if (!svc.OpenData(o, error)) return false;
-        (void)svc.prefs->SetInt("tutorialFinished", 1);
-    }
+    if (!sk::bench::MakeReturningPlayer(data, error)) return false;
     sk::app::Options o;
     o.dataDir = data.string();
     o.contentDir = kContent.string();

@@ -1,13 +1,20 @@
 #pragma once
-// What the window benchmarks share: main-thread CPU time, the spread of a run's frame costs,
-// and the paced frame clock they drive the program's loop with (RunHooks::nextFrameTime).
+// What the window benchmarks share: a returning player's data directory, main-thread CPU time,
+// the spread of a run's frame costs, and the paced frame clock they drive the program's loop
+// with (RunHooks::nextFrameTime).
 #include <time.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "app/app_services.h"
+#include "app/options.h"
+#include "platform/services/prefs.h"
 
 namespace sk::bench {
 
@@ -15,6 +22,18 @@ namespace sk::bench {
 inline int EnvInt(const char* name, int least, int fallback) {
     const char* s = std::getenv(name);
     return s ? std::max(least, std::atoi(s)) : fallback;
+}
+
+// A fresh data directory at `data` of a returning player (the tutorial done), so a run goes
+// straight to the levels; false with `error` when the store cannot be made.
+inline bool MakeReturningPlayer(const std::filesystem::path& data, std::string& error) {
+    std::filesystem::remove_all(data);
+    sk::app::Options o;
+    o.dataDir = data.string();
+    sk::app::AppServices svc;
+    if (!svc.OpenData(o, error)) return false;
+    (void)svc.prefs->SetInt("tutorialFinished", 1);
+    return true;
 }
 
 inline double ThreadCpuMs() {
