@@ -25,6 +25,7 @@
 #include "platform/scene/draw_list.h"
 #include "platform/scene/texture.h"
 #include "platform/sdl/handles.h"
+#include "platform/sdl/texture_pages.h"
 
 struct SDL_Vertex;
 
@@ -73,6 +74,13 @@ public:
     [[nodiscard]] const LabelCounts& labelCounts() const { return labelCounts_; }
     // False draws every quad as geometry too (to compare the two paths).
     bool useBlits = true;
+    // Images and labels that fit are drawn from shared page textures (see TexturePages):
+    // the interface's images, a level's item atlas and the labels, so that a screen's draws
+    // mostly keep one texture. Not on the software renderer, whose draws cost the same
+    // whatever the texture. Set before textures are made.
+    bool usePages = true;
+    // Pages made so far.
+    [[nodiscard]] size_t PageCount() const;
 
     // Textures of more than `texels` texels created from then on are uploaded a share of
     // `texels` a frame (at the start of Render), the oldest first, instead of at once: a
@@ -109,9 +117,15 @@ private:
         float c0 = 0, d0 = 0, c1 = 1, d1 = 1;  // the part it draws (u0..u1 less half the overlaps)
         int x = 0, y = 0, w = 0, h = 0;  // texels: its corner in the whole texture, its size
         bool opaque = false;  // every texel has alpha 255
+        int px = 0, py = 0;      // texels: its corner in the GPU texture it lies in (0 unless in a page)
+        int texW = 0, texH = 0;  // that GPU texture's size
+        // A texture coordinate of the tile (0..1 over its w x h texels) in its GPU texture.
+        [[nodiscard]] SDL_FPoint InTexture(float u, float v) const;
     };
     struct Tile : TileBox {
-        sdl::TexturePtr texture;
+        sdl::TexturePtr texture;     // its own GPU texture, or
+        TexturePages::Lease lease;   // its place in a page
+        [[nodiscard]] SDL_Texture* gpu() const { return lease ? lease.page() : texture.get(); }
     };
     // An axis-aligned quad in viewport pixels (y down): left, top, right, bottom, with the
     // uv at its left and right edges and at its top and bottom edges, and one colour.
@@ -134,6 +148,8 @@ private:
     };
     struct Label {
         sdl::TexturePtr texture;
+        TexturePages::Lease lease;
+        [[nodiscard]] SDL_Texture* gpu() const { return lease ? lease.page() : texture.get(); }
         TileBox box;
         int w = 0, h = 0, pad = 0;
         uint64_t lastFrame = 0;
@@ -149,6 +165,7 @@ private:
     struct Mapping;
 
     [[nodiscard]] bool MakeTiles(const Texture& tex, Entry& e);
+    [[nodiscard]] bool Pageable(int w, int h) const;
     // Fills `rows` rows from `row` of a tile from the whole texture's pixels (`width` wide).
     void FillRows(Tile& tile, const uint8_t* rgba, int width, int row, int rows);
     // Uploads up to `texels` more of a pending texture (0: all of it); true once complete.
@@ -190,6 +207,8 @@ private:
     // are not drawn.
     float cullX0_ = 0, cullY0_ = 0, cullX1_ = 0, cullY1_ = 0;
     float viewW_ = 0, viewH_ = 0;
+    // Before the textures and labels that hold places in them.
+    std::unique_ptr<TexturePages> pages_;
     std::unordered_map<uint32_t, Entry> textures_;
     std::vector<Pending> pending_;
     size_t uploadBudget_ = 0;
