@@ -248,6 +248,12 @@ void BM_WindowFramesThroughAutoplayedLevels(benchmark::State& state) {
         state.counters["worst_ms"] = cpu.worst;
         state.counters["over_2x_median"] = static_cast<double>(
             std::count_if(frames.begin(), frames.end(), [&](double f) { return f > 2 * cpu.median; }));
+        // The share of frames the p99 goal allows over 1.25 x the median is 1%.
+        state.counters["over_1.25x_median_pct"] =
+            100.0 * static_cast<double>(std::count_if(frames.begin(), frames.end(), [&](double f) { return f > 1.25 * cpu.median; })) /
+            static_cast<double>(frames.size());
+        state.counters["p90_ms"] = cpu.p90;
+        state.counters["p95_ms"] = cpu.p95;
         state.counters["wall_median_ms"] = w.median;
         state.counters["wall_p99_ms"] = w.p99;
         rusage ru{};

@@ -826,13 +826,16 @@ void DrawListRenderer::SetLabelPicture(Label& label, SurfacePtr surface) {
     label.box.w = label.box.texW = label.w;
     label.box.h = label.box.texH = label.h;
     if (usePages && !software_ && label.w <= 1024 && label.h <= 256) {  // not a whole paragraph
-        SurfacePtr rgba{SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_RGBA32, 0)};
-        TexturePages::Lease lease = rgba ? pages_->Allocate(label.w, label.h) : TexturePages::Lease{};
+        // The label thread hands over RGBA already.
+        if (surface->format->format != SDL_PIXELFORMAT_RGBA32)
+            if (SurfacePtr rgba{SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_RGBA32, 0)}) surface = std::move(rgba);
+        TexturePages::Lease lease;
+        if (surface->format->format == SDL_PIXELFORMAT_RGBA32) lease = pages_->Allocate(label.w, label.h);
         if (lease) {
-            SDL_LockSurface(rgba.get());
+            SDL_LockSurface(surface.get());
             const bool filled = pages_->Fill(lease, label.w, label.h, 0, label.h,
-                                                  static_cast<const uint8_t*>(rgba->pixels), rgba->pitch);
-            SDL_UnlockSurface(rgba.get());
+                                             static_cast<const uint8_t*>(surface->pixels), surface->pitch);
+            SDL_UnlockSurface(surface.get());
             if (filled) {
                 label.box.px = lease.x();
                 label.box.py = lease.y();
@@ -910,7 +913,7 @@ void DrawListRenderer::SetLabelThread(bool on, const std::string& contentRoot) {
         if (it->second.waiting) it = labels_.erase(it);
         else ++it;
     }
-    if (on && text_) labelThread_ = std::make_unique<LabelRasteriser>(contentRoot);
+    if (on && text_) labelThread_ = std::make_unique<LabelRasteriser>(contentRoot, usePages && !software_);
 }
 
 void DrawListRenderer::DrawLabel(Label& label, const TextDraw& t, float s, int column, Color vertexColor,

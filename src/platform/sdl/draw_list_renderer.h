@@ -54,7 +54,9 @@ public:
     [[nodiscard]] int maxTextureSize() const;
     int labelLifetimeFrames = 120;
     // Frames a label may wait for the label thread; in the next one it is finished at once.
-    int labelLagFrames = 2;
+    // A dialog that opens asks for several labels at once, which the thread takes one after
+    // another: at 2 frames (33 ms) some were still finished on the frame's thread.
+    int labelLagFrames = 4;
     // Rasterises new labels on a thread of its own, with the fonts of `contentRoot`; off
     // again when false. Labels being rasterised are dropped.
     void SetLabelThread(bool on, const std::string& contentRoot = "");
