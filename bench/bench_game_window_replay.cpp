@@ -21,7 +21,10 @@
 // the replay does not do is the game's own work: input, the game's step, the draw list,
 // turning it into SDL calls, rasterising labels and uploading textures.
 //
-// Reports both medians and p99s, and the ratio of the medians (goal <= 1.1).
+// Reports both medians and p99s, and the ratio of the medians (goal <= 1.1). Then the replay's
+// median frame is replayed alone SK_BENCH_REPLAY_SAME times (default 1800, 30 s), paced the
+// same way: the spread of the very same SDL calls from frame to frame, what this machine's
+// display stack gives any program (its p99 over its median is printed beside the game's).
 // Needs a display: xvfb-run -a -s "-screen 0 540x960x24".
 #include <benchmark/benchmark.h>
 
@@ -91,7 +94,7 @@ bool PlayInWindow(std::vector<double>* frames, std::string& error) {
 
 // The plain SDL program: the same window and renderer, the recorded textures uploaded once,
 // the recorded calls of each frame, paced. Frame costs go to `frames`.
-bool Replay(const sk::sdl::DrawTrace& trace, std::vector<double>& frames, std::string& error) {
+bool Replay(const sk::sdl::DrawTrace& trace, std::vector<double>& frames, std::vector<double>& same, std::string& error) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("no display: ") + SDL_GetError();
         return false;
@@ -142,6 +145,23 @@ bool Replay(const sk::sdl::DrawTrace& trace, std::vector<double>& frames, std::s
         rusage after{};
         getrusage(RUSAGE_THREAD, &after);
         faults += after.ru_minflt - before.ru_minflt;
+    }
+    // The median frame again and again.
+    if (!frames.empty()) {
+        std::vector<size_t> order(frames.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(order.size() / 2), order.end(),
+                         [&](size_t a, size_t b) { return frames[a] < frames[b]; });
+        const size_t f = order[order.size() / 2];
+        const size_t end = f + 1 < trace.frames.size() ? trace.frames[f + 1] : trace.calls.size();
+        for (int k = sk::bench::EnvInt("SK_BENCH_REPLAY_SAME", 1800, 0); k > 0; --k) {
+            (void)pace.Next();
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) {
+            }
+            sk::sdl::ReplayCalls(renderer, trace, trace.frames[f], end, textures);
+            same.push_back(pace.CpuMs());
+        }
     }
     if (std::getenv("SK_BENCH_REPLAY_FAULTS"))
         std::fprintf(stderr, "replay: %.1f page faults a frame\n", static_cast<double>(faults) / static_cast<double>(frames.size()));
@@ -221,20 +241,22 @@ int ReplayChild(const char* tracePath, const char* outPath) {
         std::fprintf(stderr, "replay: cannot read the trace %s\n", tracePath);
         return 2;
     }
-    std::vector<double> frames;
+    std::vector<double> frames, same;
     std::string error;
-    if (!Replay(trace, frames, error)) {
+    if (!Replay(trace, frames, same, error)) {
         std::fprintf(stderr, "replay: %s\n", error.c_str());
         return 1;
     }
     std::FILE* f = std::fopen(outPath, "wb");
     if (!f) return 2;
     PutAll(f, frames);
+    PutAll(f, same);
     return std::fclose(f) == 0 ? 0 : 2;
 }
 
 // Runs ReplayChild in a new process of this program (no shell) and reads its frame costs.
-bool ReplayInOwnProcess(const sk::sdl::DrawTrace& trace, std::vector<double>& frames, std::string& error) {
+bool ReplayInOwnProcess(const sk::sdl::DrawTrace& trace, std::vector<double>& frames, std::vector<double>& same,
+                        std::string& error) {
     const fs::path dir = fs::temp_directory_path() / ("sk_replay_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string tracePath = (dir / "trace.bin").string(), outPath = (dir / "frames.bin").string();
@@ -252,7 +274,7 @@ bool ReplayInOwnProcess(const sk::sdl::DrawTrace& trace, std::vector<double>& fr
     }
     if (ok) {
         std::FILE* f = std::fopen(outPath.c_str(), "rb");
-        ok = f && GetAll(f, frames);
+        ok = f && GetAll(f, frames) && GetAll(f, same);
         if (f) std::fclose(f);
         if (!ok) error = "cannot read the replay's frame costs";
     }
@@ -263,7 +285,7 @@ bool ReplayInOwnProcess(const sk::sdl::DrawTrace& trace, std::vector<double>& fr
     return ok;
 }
 
-double g_game = 0, g_replay = 0, g_gameP99 = 0, g_replayP99 = 0;
+double g_game = 0, g_replay = 0, g_gameP99 = 0, g_replayP99 = 0, g_sameSpread = 0;
 
 void BM_WindowFrameBesideBareSdlReplay(benchmark::State& state) {
     for (auto _ : state) {
@@ -278,7 +300,8 @@ void BM_WindowFrameBesideBareSdlReplay(benchmark::State& state) {
         // benchmark first did (kept to compare).
         const bool inProcess = std::getenv("SK_BENCH_REPLAY_IN_PROCESS") != nullptr;
         bool ok = recorded && trace.FrameCount() >= 60 && PlayInWindow(&game, error);
-        if (ok) ok = inProcess ? Replay(trace, replay, error) : ReplayInOwnProcess(trace, replay, error);
+        std::vector<double> same;
+        if (ok) ok = inProcess ? Replay(trace, replay, same, error) : ReplayInOwnProcess(trace, replay, same, error);
         if (!ok) {
             state.SkipWithError(error.empty() ? "too few frames recorded" : error.c_str());
             break;
@@ -303,6 +326,10 @@ void BM_WindowFrameBesideBareSdlReplay(benchmark::State& state) {
         g_replay = r.median;
         g_gameP99 = g.p99;
         g_replayP99 = r.p99;
+        const Spread s = SpreadOf(same);
+        state.counters["same_frame_median_ms"] = s.median;
+        state.counters["same_frame_p99_ms"] = s.p99;
+        g_sameSpread = s.median > 0 ? s.p99 / s.median : 0;
     }
 }
 
@@ -320,6 +347,9 @@ int main(int argc, char** argv) {
     if (g_replay > 0) {
         std::printf("ratio: window frame median / bare-SDL replay median = %.2f (goal <= 1.1)\n", g_game / g_replay);
         std::printf("ratio: window frame p99 / bare-SDL replay p99 = %.2f (goal <= 0)\n", g_gameP99 / g_replayP99);
+        std::printf("ratio: window frame p99, replay run / its median = %.2f (goal <= 0)\n", g_gameP99 / g_game);
+        if (g_sameSpread > 0)
+            std::printf("ratio: one replayed frame p99 / its median = %.2f (goal <= 0)\n", g_sameSpread);
     }
     return 0;
 }
