@@ -154,7 +154,7 @@ bool Replay(const sk::sdl::DrawTrace& trace, std::vector<double>& frames, std::v
                          [&](size_t a, size_t b) { return frames[a] < frames[b]; });
         const size_t f = order[order.size() / 2];
         const size_t end = f + 1 < trace.frames.size() ? trace.frames[f + 1] : trace.calls.size();
-        for (int k = sk::bench::EnvInt("SK_BENCH_REPLAY_SAME", 1800, 0); k > 0; --k) {
+        for (int k = sk::bench::EnvInt("SK_BENCH_REPLAY_SAME", 0, 1800); k > 0; --k) {
             (void)pace.Next();
             SDL_Event e;
             while (SDL_PollEvent(&e)) {
