@@ -74,19 +74,28 @@ public:
     // False draws every quad as geometry too (to compare the two paths).
     bool useBlits = true;
 
-    // Textures of more than `texels` texels created from then on are uploaded a share of
-    // `texels` a frame (at the start of Render), the oldest first, instead of at once: a
-    // level loaded ahead costs no long frame. One drawn before its turn is finished at once.
-    // 0 (the default) uploads every texture when it is created. Not used while textures
-    // keep their pixels (SetKeepTexturePixels).
+    // Textures of more than `texels` texels created from then on are uploaded in shares, at
+    // the start of Render, the oldest first, instead of at once: they are cut into tiles of
+    // at most `texels` texels (ShareTileSide), and each frame creates at most `texels` texels
+    // of GPU textures and fills at most `texels` texels, so that a level's pictures cost no
+    // long frame (a GPU texture is dearest to make: the driver allocates and clears all of
+    // it). One drawn before its turn is finished at once. 0 (the default) uploads every
+    // texture when it is created. Not used while textures keep their pixels
+    // (SetKeepTexturePixels).
     void SetUploadBudget(size_t texels) { uploadBudget_ = texels; }
+    // The side of the tiles of a texture uploaded in shares (0 without a budget).
+    [[nodiscard]] int ShareTileSide() const;
     // Textures still waiting for their share.
     [[nodiscard]] size_t PendingUploads() const { return pending_.size(); }
     // Textures handed to OnTextureCreated since the renderer was made.
     [[nodiscard]] uint64_t TexturesCreated() const { return texturesCreated_; }
+    // Texels of the GPU textures (tiles) made for textures since the renderer was made.
+    [[nodiscard]] uint64_t TexelsMade() const { return texelsMade_; }
 
     void OnTextureCreated(Texture& tex) override;
     void OnTextureDestroyed(uint32_t id) override;
+    // False while the texture waits for its shares.
+    [[nodiscard]] bool TextureReady(uint32_t id) const override;
     // Uploads a texture that was created before this renderer became the sink (it must
     // still hold its pixels). Returns false when it has none or the upload failed.
     bool Upload(const Texture& tex);
@@ -123,14 +132,24 @@ private:
     struct Entry {
         std::vector<Tile> tiles;
     };
-    // A texture uploaded in shares: its tiles exist, rows up to (tile, row) are filled.
+    // A texture uploaded in shares: the GPU textures of its tiles before `tile` are made and
+    // filled, that of `tile` is filled up to `row` when made; the later ones are not made yet.
     struct Pending {
         uint32_t id = 0;
+        std::string name;
         int width = 0;
         std::vector<uint8_t> rgba;
         Entry entry;
         size_t tile = 0;
         int row = 0;
+    };
+    // What one frame may still do for the pending textures: texels to fill and texels of GPU
+    // textures to make; `all` finishes a texture whatever it costs.
+    struct Share {
+        size_t fill = 0;
+        size_t make = 0;
+        bool all = false;
+        bool madeAny = false;
     };
     struct Label {
         sdl::TexturePtr texture;
@@ -148,11 +167,18 @@ private:
     };
     struct Mapping;
 
-    [[nodiscard]] bool MakeTiles(const Texture& tex, Entry& e);
+    // Lays out the tiles of a texture of `width` x `height` texels, at most `side` texels a
+    // side (overlapping when there are several), without their GPU textures.
+    static void LayOutTiles(int width, int height, int side, Entry& e);
+    // Whether the texture has the pixels its size asks for (an error line when not).
+    [[nodiscard]] bool HasPixels(const Texture& tex) const;
+    // Makes the GPU texture of a laid-out tile (an error line naming `name` when it fails).
+    [[nodiscard]] bool MakeTexture(Tile& tile, const std::string& name);
     // Fills `rows` rows from `row` of a tile from the whole texture's pixels (`width` wide).
     void FillRows(Tile& tile, const uint8_t* rgba, int width, int row, int rows);
-    // Uploads up to `texels` more of a pending texture (0: all of it); true once complete.
-    bool Advance(Pending& p, size_t texels);
+    // Makes and fills as much more of a pending texture as the share allows; true once it
+    // is done with (uploaded, or dropped when a GPU texture could not be made).
+    bool Advance(Pending& p, Share& share);
     void PumpUploads();
     // The uploaded texture, finishing it first when it is pending; null when there is none.
     [[nodiscard]] const Entry* Find(uint32_t id);
@@ -194,6 +220,7 @@ private:
     std::vector<Pending> pending_;
     size_t uploadBudget_ = 0;
     uint64_t texturesCreated_ = 0;
+    uint64_t texelsMade_ = 0;
     std::unordered_map<std::string, Label> labels_;
     std::unordered_map<std::string, LabelSlot> slots_;
     std::unique_ptr<LabelRasteriser> labelThread_;
