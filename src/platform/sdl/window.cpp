@@ -48,7 +48,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, TextRendere
     w->draw_ = std::make_unique<DrawListRenderer>(w->sdlRenderer_.get(), text);
     // 64K texels (256 KiB) a frame: a level picture loaded ahead reaches the renderer over
     // about ninety frames (1.5 s of a level that lasts a minute), each a small part of a frame.
-    w->draw_->SetUploadBudget(1 << 16);
+    w->draw_->SetUploadBudget(1 << 18);
     if (text && options.labelThread) w->draw_->SetLabelThread(true, text->contentRoot());
     w->screenshotDir_ = options.screenshotDir;
     SDL_StartTextInput();
