@@ -124,7 +124,9 @@ DrawListRenderer::DrawListRenderer(SDL_Renderer* renderer, TextRenderer* text) :
     software_ = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
-DrawListRenderer::~DrawListRenderer() = default;
+DrawListRenderer::~DrawListRenderer() {
+    if (release_.joinable()) release_.join();
+}
 
 int DrawListRenderer::maxTextureSize() const {
     SDL_RendererInfo info{};
@@ -299,20 +301,21 @@ bool DrawListRenderer::TextureReady(uint32_t id) const {
 bool DrawListRenderer::Advance(Pending& p, Share& share) {
     while (p.tile < p.entry.tiles.size()) {
         Tile& tile = p.entry.tiles[p.tile];
-        const size_t texels = static_cast<size_t>(tile.w) * static_cast<size_t>(tile.h);
         if (!tile.texture) {
-            // The first tile of a frame is made even when larger than the budget.
-            if (!share.all && texels > share.make && share.madeAny) return false;
+            // The first step of a frame is taken even when larger than the budget.
+            const size_t texels = static_cast<size_t>(tile.w) * static_cast<size_t>(tile.h);
+            if (!share.all && texels > share.left && share.started) return false;
             if (!MakeTexture(tile, p.name)) return true;  // said so; drawn as missing
-            share.make -= std::min(share.make, texels);
-            share.madeAny = true;
+            share.left -= std::min(share.left, texels);
+            share.started = true;
         }
-        if (!share.all && share.fill == 0) return false;
+        if (!share.all && share.left == 0) return false;
         const int rows = share.all ? tile.h - p.row
-                                   : std::clamp(static_cast<int>(share.fill / static_cast<size_t>(tile.w)), 1, tile.h - p.row);
+                                   : std::clamp(static_cast<int>(share.left / static_cast<size_t>(tile.w)), 1, tile.h - p.row);
         FillRows(tile, p.rgba.data(), p.width, p.row, rows);
         p.row += rows;
-        if (!share.all) share.fill -= std::min(share.fill, static_cast<size_t>(rows) * static_cast<size_t>(tile.w));
+        share.left -= std::min(share.left, static_cast<size_t>(rows) * static_cast<size_t>(tile.w));
+        share.started = true;
         if (p.row >= tile.h) {
             ++p.tile;
             p.row = 0;
@@ -322,10 +325,20 @@ bool DrawListRenderer::Advance(Pending& p, Share& share) {
     return true;
 }
 
+void DrawListRenderer::ReleasePixels(std::vector<uint8_t> rgba) {
+    if (rgba.empty()) return;
+    // One at a time; the last one was given back long ago (a texture's shares take frames).
+    if (release_.joinable()) release_.join();
+    release_ = std::thread([pixels = std::move(rgba)]() mutable { std::vector<uint8_t>().swap(pixels); });
+}
+
 void DrawListRenderer::PumpUploads() {
     // The frame's share goes to the oldest texture first, what it leaves to the next ones.
-    Share share{uploadBudget_, uploadBudget_, false, false};
-    while (!pending_.empty() && Advance(pending_.front(), share)) pending_.erase(pending_.begin());
+    Share share{uploadBudget_, false, false};
+    while (!pending_.empty() && Advance(pending_.front(), share)) {
+        ReleasePixels(std::move(pending_.front().rgba));
+        pending_.erase(pending_.begin());
+    }
 }
 
 const DrawListRenderer::Entry* DrawListRenderer::Find(uint32_t id) {
@@ -333,8 +346,9 @@ const DrawListRenderer::Entry* DrawListRenderer::Find(uint32_t id) {
     // Drawn before its turn came: finished now, so that nothing is drawn without it.
     for (auto p = pending_.begin(); p != pending_.end(); ++p)
         if (p->id == id) {
-            Share all{0, 0, true, false};
+            Share all{0, true, false};
             (void)Advance(*p, all);
+            ReleasePixels(std::move(p->rgba));
             pending_.erase(p);
             auto it = textures_.find(id);
             return it != textures_.end() ? &it->second : nullptr;

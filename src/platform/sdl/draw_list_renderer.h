@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -76,10 +77,10 @@ public:
 
     // Textures of more than `texels` texels created from then on are uploaded in shares, at
     // the start of Render, the oldest first, instead of at once: they are cut into tiles of
-    // at most `texels` texels (ShareTileSide), and each frame creates at most `texels` texels
-    // of GPU textures and fills at most `texels` texels, so that a level's pictures cost no
-    // long frame (a GPU texture is dearest to make: the driver allocates and clears all of
-    // it). One drawn before its turn is finished at once. 0 (the default) uploads every
+    // at most `texels` texels (ShareTileSide), and each frame makes or fills at most `texels`
+    // texels of their GPU textures (one tile made, or filled, a frame: making one costs as
+    // much as filling it or more, the driver allocates and clears all of it), so that a
+    // level's pictures cost no long frame. One drawn before its turn is finished at once. 0 (the default) uploads every
     // texture when it is created. Not used while textures keep their pixels
     // (SetKeepTexturePixels).
     void SetUploadBudget(size_t texels) { uploadBudget_ = texels; }
@@ -134,6 +135,7 @@ private:
     };
     // A texture uploaded in shares: the GPU textures of its tiles before `tile` are made and
     // filled, that of `tile` is filled up to `row` when made; the later ones are not made yet.
+    // Its decoded pixels are freed off the frame once it is done (ReleasePixels).
     struct Pending {
         uint32_t id = 0;
         std::string name;
@@ -143,13 +145,13 @@ private:
         size_t tile = 0;
         int row = 0;
     };
-    // What one frame may still do for the pending textures: texels to fill and texels of GPU
-    // textures to make; `all` finishes a texture whatever it costs.
+    // What one frame may still do for the pending textures: texels of GPU textures to make
+    // or fill (making one costs about as much as filling it, or more); `all` finishes a
+    // texture whatever it costs.
     struct Share {
-        size_t fill = 0;
-        size_t make = 0;
+        size_t left = 0;
         bool all = false;
-        bool madeAny = false;
+        bool started = false;  // something was made or filled in this frame
     };
     struct Label {
         sdl::TexturePtr texture;
@@ -180,6 +182,9 @@ private:
     // is done with (uploaded, or dropped when a GPU texture could not be made).
     bool Advance(Pending& p, Share& share);
     void PumpUploads();
+    // Frees a done texture's decoded pixels on a thread of their own: a level picture's
+    // 20 MB cost the frame a few milliseconds to give back.
+    void ReleasePixels(std::vector<uint8_t> rgba);
     // The uploaded texture, finishing it first when it is pending; null when there is none.
     [[nodiscard]] const Entry* Find(uint32_t id);
     void DrawMesh(const DrawList& list, const DrawItem& item, const Mapping& m);
@@ -218,6 +223,7 @@ private:
     float viewW_ = 0, viewH_ = 0;
     std::unordered_map<uint32_t, Entry> textures_;
     std::vector<Pending> pending_;
+    std::thread release_;
     size_t uploadBudget_ = 0;
     uint64_t texturesCreated_ = 0;
     uint64_t texelsMade_ = 0;

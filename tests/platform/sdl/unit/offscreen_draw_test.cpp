@@ -343,8 +343,8 @@ TEST(SpreadUploads, ATextureArrivesInSharesAndDrawsWhole) {
     auto off = OffscreenRenderer::Create(540, 960, nullptr);
     ASSERT_TRUE(off);
     sk::sdl::DrawListRenderer& r = off->renderer();
-    r.SetMaxTextureSize(512);  // 1000 x 800 in four tiles
-    r.SetUploadBudget(100000);
+    r.SetMaxTextureSize(512);
+    r.SetUploadBudget(100000);  // 1000 x 800 in twelve tiles of 316 texels a side
     SetTextureSink(&r);
     TexturePtr waiting = CreateTexture("waiting", 1000, 800, GradientPicture(1000, 800));
     TexturePtr drawnEarly = CreateTexture("early", 1000, 800, GradientPicture(1000, 800));
@@ -377,9 +377,10 @@ TEST(SpreadUploads, ATextureArrivesInSharesAndDrawsWhole) {
         off->Render(list);
         ++frames;
     }
-    // 800,000 texels at 100,000 a frame: eight frames, one more where a share ends at a tile.
-    EXPECT_GE(frames, 8);
-    EXPECT_LE(frames, 9);
+    // 800,000 texels made and filled, 100,000 a frame: sixteen frames, one more where a
+    // share ends at a tile.
+    EXPECT_GE(frames, 16);
+    EXPECT_LE(frames, 17);
     AddQuad(list, waiting->id, {0, 0}, {540, 960}, {1, 1, 1, 1});
     off->Render(list);
     expectPicture("uploaded in shares");
@@ -389,7 +390,7 @@ TEST(SpreadUploads, ATextureArrivesInSharesAndDrawsWhole) {
 }  // namespace
 
 // A texture uploaded in shares is cut into tiles within the budget, and each tile's GPU
-// texture is made only when its turn comes: no frame makes or fills more than the budget,
+// texture is made only when its turn comes: no frame makes more than the budget,
 // the texture is not ready until its last share, and then it draws, straight, zoomed across
 // its seams, what the same texture uploaded at once as one draws.
 TEST(SpreadUploads, TilesMadeInSharesDrawWhatOneTextureDraws) {
@@ -422,10 +423,9 @@ TEST(SpreadUploads, TilesMadeInSharesDrawWhatOneTextureDraws) {
     }
     EXPECT_TRUE(TextureReady(*tiled));
     EXPECT_GE(r.TexelsMade(), static_cast<uint64_t>(kW) * kH);  // with the tiles' overlaps
-    // 1.17 M texels filled at 200,000 a frame (six frames at least), and nine tiles made at
-    // most one large one a frame.
-    EXPECT_GE(frames, 6);
-    EXPECT_LE(frames, 12);
+    // 1.17 M texels (with the overlaps) made and filled, 200,000 a frame.
+    EXPECT_GE(frames, 12);
+    EXPECT_LE(frames, 14);
 
     struct Case {
         const char* what;
