@@ -289,7 +289,11 @@ void DrawListRenderer::OnTextureCreated(Texture& tex) {
 }
 
 void DrawListRenderer::OnTextureDestroyed(uint32_t id) {
-    textures_.erase(id);
+    if (auto it = textures_.find(id); it != textures_.end()) {
+        if (uploadBudget_ > 0)
+            for (Tile& tile : it->second.tiles) retired_.push_back(std::move(tile.texture));
+        textures_.erase(it);
+    }
     pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.id == id; }),
                    pending_.end());
 }
@@ -332,7 +336,25 @@ void DrawListRenderer::ReleasePixels(std::vector<uint8_t> rgba) {
     release_ = std::thread([pixels = std::move(rgba)]() mutable { std::vector<uint8_t>().swap(pixels); });
 }
 
+void DrawListRenderer::DestroyRetired(size_t texels) {
+    size_t freed = 0;
+    while (retiredFrom_ < retired_.size() && (freed < texels || freed == 0)) {
+        sdl::TexturePtr& t = retired_[retiredFrom_++];
+        int w = 0, h = 0;
+        if (t && SDL_QueryTexture(t.get(), nullptr, nullptr, &w, &h) == 0)
+            freed += static_cast<size_t>(w) * static_cast<size_t>(h);
+        t.reset();
+    }
+    if (retiredFrom_ == retired_.size()) {
+        retired_.clear();
+        retiredFrom_ = 0;
+    }
+}
+
 void DrawListRenderer::PumpUploads() {
+    // Freeing GPU memory costs a fraction of making it (an eighth on llvmpipe): two budgets'
+    // worth a frame.
+    DestroyRetired(uploadBudget_ * 2);
     // The frame's share goes to the oldest texture first, what it leaves to the next ones.
     Share share{uploadBudget_, false, false};
     while (!pending_.empty() && Advance(pending_.front(), share)) {

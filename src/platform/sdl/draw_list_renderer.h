@@ -182,6 +182,8 @@ private:
     // is done with (uploaded, or dropped when a GPU texture could not be made).
     bool Advance(Pending& p, Share& share);
     void PumpUploads();
+    // Destroys the retired GPU textures that `texels` of them allow (at least one).
+    void DestroyRetired(size_t texels);
     // Frees a done texture's decoded pixels on a thread of their own: a level picture's
     // 20 MB cost the frame a few milliseconds to give back.
     void ReleasePixels(std::vector<uint8_t> rgba);
@@ -224,6 +226,10 @@ private:
     std::unordered_map<uint32_t, Entry> textures_;
     std::vector<Pending> pending_;
     std::thread release_;
+    // GPU textures of destroyed textures, with a budget given back a few a frame (the oldest
+    // first): freeing a level picture's at once costs a frame milliseconds too.
+    std::vector<sdl::TexturePtr> retired_;
+    size_t retiredFrom_ = 0;
     size_t uploadBudget_ = 0;
     uint64_t texturesCreated_ = 0;
     uint64_t texelsMade_ = 0;
