@@ -106,6 +106,10 @@ void AddParts(Parts& sum, const Parts& p) {
     sum.window.labelsOnFrame += p.window.labelsOnFrame;
     sum.window.labelsArrived += p.window.labelsArrived;
     sum.window.uploadsWaiting += p.window.uploadsWaiting;
+    sum.window.drawCalls += p.window.drawCalls;
+    sum.window.textureChanges += p.window.textureChanges;
+    sum.window.presentFaults += p.window.presentFaults;
+    sum.window.presentSwitches += p.window.presentSwitches;
     sum.step.input += p.step.input;
     sum.step.hooks += p.step.hooks;
     sum.step.updates += p.step.updates;
@@ -117,13 +121,15 @@ void AddParts(Parts& sum, const Parts& p) {
 
 void PrintTailLine(const char* what, const Parts& p, double n) {
     std::printf("%s %5.2f ms: input %.2f svc %.2f upd %.2f rout %.2f tw %.2f late %.2f flush %.2f | list %.2f "
-                "render %.2f present %.2f | items %.0f texts %.0f tex %.1f lab %.1f/%.1f waiting %.1f",
+                "render %.2f present %.2f | items %.0f texts %.0f tex %.1f lab %.1f/%.1f waiting %.1f | calls %.0f switches %.0f | present faults %.1f cs %.1f",
                 what, p.total / n, p.step.input / n, p.step.hooks / n, p.step.updates / n, p.step.routines / n,
                 p.step.tweens / n, p.step.lateUpdates / n, p.step.flush / n, p.window.drawList / n,
                 p.window.render / n, p.window.present / n, static_cast<double>(p.window.drawItems) / n,
                 static_cast<double>(p.window.texts) / n, static_cast<double>(p.window.texturesMade) / n,
                 static_cast<double>(p.window.labelsOnFrame) / n, static_cast<double>(p.window.labelsArrived) / n,
-                static_cast<double>(p.window.uploadsWaiting) / n);
+                static_cast<double>(p.window.uploadsWaiting) / n, static_cast<double>(p.window.drawCalls) / n,
+                static_cast<double>(p.window.textureChanges) / n, static_cast<double>(p.window.presentFaults) / n,
+                static_cast<double>(p.window.presentSwitches) / n);
     if (n == 1) std::printf(" | +%zu %s", p.sinceLevel, p.log.c_str());
     std::printf("\n");
 }
@@ -259,6 +265,12 @@ void BM_WindowFramesThroughAutoplayedLevels(benchmark::State& state) {
         state.counters["worst_ms"] = cpu.worst;
         state.counters["over_2x_median"] = static_cast<double>(
             std::count_if(frames.begin(), frames.end(), [&](double f) { return f > 2 * cpu.median; }));
+        // The share of frames the p99 goal allows over 1.25 x the median is 1%.
+        state.counters["over_1.25x_median_pct"] =
+            100.0 * static_cast<double>(std::count_if(frames.begin(), frames.end(), [&](double f) { return f > 1.25 * cpu.median; })) /
+            static_cast<double>(frames.size());
+        state.counters["p90_ms"] = cpu.p90;
+        state.counters["p95_ms"] = cpu.p95;
         state.counters["wall_median_ms"] = w.median;
         state.counters["wall_p99_ms"] = w.p99;
         rusage ru{};

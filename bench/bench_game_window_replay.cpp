@@ -257,6 +257,8 @@ bool ReplayInOwnProcess(const sk::sdl::DrawTrace& trace, std::vector<double>& fr
         if (!ok) error = "cannot read the replay's frame costs";
     }
     std::error_code ec;
+    // SK_BENCH_REPLAY_KEEP=<file> keeps the trace (the replay child reads it: --replay-child <file> <out>).
+    if (const char* keep = std::getenv("SK_BENCH_REPLAY_KEEP")) fs::copy_file(tracePath, keep, fs::copy_options::overwrite_existing, ec);
     fs::remove_all(dir, ec);
     return ok;
 }

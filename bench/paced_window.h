@@ -43,13 +43,14 @@ inline double ThreadCpuMs() {
 }
 
 struct Spread {
-    double median = 0, p99 = 0, worst = 0;
+    double median = 0, p90 = 0, p95 = 0, p99 = 0, worst = 0;
 };
 
 inline Spread SpreadOf(std::vector<double> v) {
     if (v.empty()) return {};
     std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 99 / 100)], v.back()};
+    auto at = [&v](size_t per1000) { return v[std::min(v.size() - 1, v.size() * per1000 / 1000)]; };
+    return {v[v.size() / 2], at(900), at(950), at(990), v.back()};
 }
 
 // 60 frames a second of wall time; a late frame starts the next at once, as the window's

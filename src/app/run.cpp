@@ -6,6 +6,7 @@
 #include <cstdio>
 #ifdef __GLIBC__
 #include <malloc.h>
+#include <sys/resource.h>
 #endif
 #include <thread>
 #include <filesystem>
@@ -33,6 +34,7 @@
 #include "platform/scene/text_metrics.h"
 #include "platform/scene/texture.h"
 #include "platform/sdl/audio.h"
+#include "platform/sdl/draw_trace.h"
 #include "platform/sdl/offscreen_renderer.h"
 #include "platform/sdl/text_renderer.h"
 #include "platform/sdl/window.h"
@@ -259,6 +261,7 @@ int RunWindow(const Options& o, AppServices& svc, sdl::Window& win, sim::WindowA
         sdl::DrawListRenderer& drawer = win.renderer();
         const uint64_t madeBefore = measure ? drawer.TexturesCreated() : 0;
         const sdl::DrawListRenderer::LabelCounts labelsBefore = drawer.labelCounts();
+        const sdl::DrawCallCounts callsBefore = sdl::DrawCallsSoFar();
         engine.Step(dt, input);
         part(parts.step);
         broken = watch.AfterFrame(frame, dt);
@@ -272,8 +275,16 @@ int RunWindow(const Options& o, AppServices& svc, sdl::Window& win, sim::WindowA
         win.Render(list);
         part(parts.render);
         if (shot && !win.Screenshot(o.screenshot)) return 1;
+        rusage usageBefore{};
+        if (measure) getrusage(RUSAGE_THREAD, &usageBefore);
         win.Present();
         part(parts.present);
+        if (measure) {
+            rusage usage{};
+            getrusage(RUSAGE_THREAD, &usage);
+            parts.presentFaults = static_cast<size_t>(usage.ru_minflt - usageBefore.ru_minflt);
+            parts.presentSwitches = static_cast<size_t>(usage.ru_nvcsw - usageBefore.ru_nvcsw + usage.ru_nivcsw - usageBefore.ru_nivcsw);
+        }
         if (measure) {
             const sdl::DrawListRenderer::LabelCounts& labels = drawer.labelCounts();
             parts.drawItems = list.items.size();
@@ -282,6 +293,9 @@ int RunWindow(const Options& o, AppServices& svc, sdl::Window& win, sim::WindowA
             parts.labelsOnFrame = static_cast<size_t>(labels.onFrameThread - labelsBefore.onFrameThread);
             parts.labelsArrived = static_cast<size_t>(labels.onLabelThread - labelsBefore.onLabelThread);
             parts.uploadsWaiting = drawer.PendingUploads();
+            const sdl::DrawCallCounts calls = sdl::DrawCallsSoFar();
+            parts.drawCalls = static_cast<size_t>(calls.draws - callsBefore.draws);
+            parts.textureChanges = static_cast<size_t>(calls.textureChanges - callsBefore.textureChanges);
             hooks.frameParts(parts);
         }
         if (hooks.presented && hooks.presented()) break;
@@ -358,6 +372,12 @@ void SetUpAllocator() {
     // memory than after 5 for the same live data. A fixed threshold (which also turns that
     // adjustment off) gives every large buffer its own mapping, returned to the system when freed.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // With the threshold fixed, glibc gives the heap's free top back to the system once it
+    // exceeds 128 KiB. The window's GL driver takes its per-frame scratch from the heap (more on
+    // busier screens) and frees it at the frame's end, so each busy frame faulted the same pages
+    // in again: 75-92 page faults a frame while a dialog showed. Keeping up to 8 MiB of free
+    // heap top resident ends that; large buffers still get their own mappings.
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
 #endif
 }
 

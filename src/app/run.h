@@ -26,6 +26,10 @@ struct RunHooks {
     struct FrameParts {
         double step = 0, drawList = 0, render = 0, present = 0;
         size_t drawItems = 0, texts = 0, texturesMade = 0, labelsOnFrame = 0, labelsArrived = 0, uploadsWaiting = 0;
+        // SDL draw calls of the frame, and those drawing from another texture than the one before.
+        size_t drawCalls = 0, textureChanges = 0;
+        // Page faults and context switches of the main thread while presenting.
+        size_t presentFaults = 0, presentSwitches = 0;
     };
     std::function<void(const FrameParts&)> frameParts;
     // Window runs: new labels are rasterised on a thread of their own (off to compare).

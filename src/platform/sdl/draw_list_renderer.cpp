@@ -122,6 +122,23 @@ struct DrawListRenderer::Mapping {
 DrawListRenderer::DrawListRenderer(SDL_Renderer* renderer, TextRenderer* text) : renderer_(renderer), text_(text) {
     SDL_RendererInfo info{};
     software_ = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    // One page takes the interface's images, a level's item atlas (2048 texels wide) and the
+    // labels of a screen; a second one the next level's atlas while both are loaded.
+    pages_ = std::make_unique<TexturePages>(renderer_, 2048 + 2 * kOverlap, 2048, 4, kOverlap);
+}
+
+size_t DrawListRenderer::PageCount() const { return pages_->PageCount(); }
+
+// At most half a page high, so that what a screen draws shares a page.
+bool DrawListRenderer::Pageable(int w, int h) const {
+    return usePages && !software_ && renderer_ && w + 2 * kOverlap <= pages_->pageWidth() &&
+           h + 2 * kOverlap <= pages_->pageHeight() / 2;
+}
+
+SDL_FPoint DrawListRenderer::TileBox::InTexture(float u, float v) const {
+    if (px == 0 && py == 0 && texW == w && texH == h) return {u, v};
+    return {(static_cast<float>(px) + u * static_cast<float>(w)) / static_cast<float>(texW),
+            (static_cast<float>(py) + v * static_cast<float>(h)) / static_cast<float>(texH)};
 }
 
 DrawListRenderer::~DrawListRenderer() {
@@ -192,6 +209,22 @@ bool DrawListRenderer::HasPixels(const Texture& tex) const {
     return false;
 }
 
+bool DrawListRenderer::PlaceInPage(const Texture& tex, Entry& e) {
+    if (!Pageable(tex.pixelWidth, tex.pixelHeight)) return false;
+    Tile tile;
+    tile.lease = pages_->Allocate(tex.pixelWidth, tex.pixelHeight);
+    if (!tile.lease) return false;
+    tile.w = tex.pixelWidth;
+    tile.h = tex.pixelHeight;
+    tile.side = std::max(tile.w, tile.h);
+    tile.px = tile.lease.x();
+    tile.py = tile.lease.y();
+    tile.texW = pages_->pageWidth();
+    tile.texH = pages_->pageHeight();
+    e.tiles.push_back(std::move(tile));
+    return true;
+}
+
 void DrawListRenderer::LayOutTiles(int width, int height, int side, Entry& e) {
     // Neighbouring tiles share kOverlap pixels and each is cut at the middle of the shared
     // strip, so filtering never samples a tile's outermost texels at an inner border.
@@ -210,6 +243,8 @@ void DrawListRenderer::LayOutTiles(int width, int height, int side, Entry& e) {
             tile.side = std::max(w, h);
             tile.w = w;
             tile.h = h;
+            tile.texW = w;
+            tile.texH = h;
             tile.c0 = tx == 0 ? 0.0f : static_cast<float>(tx + kOverlap) / fw;
             tile.d0 = ty == 0 ? 0.0f : static_cast<float>(ty + kOverlap) / fh;
             tile.c1 = tx + w >= width ? 1.0f : static_cast<float>(tx + w - kOverlap) / fw;
@@ -240,6 +275,11 @@ bool DrawListRenderer::MakeTexture(Tile& tile, const std::string& name) {
 
 void DrawListRenderer::FillRows(Tile& tile, const uint8_t* rgba, int width, int row, int rows) {
     const uint8_t* src = rgba + (static_cast<size_t>(tile.y + row) * static_cast<size_t>(width) + static_cast<size_t>(tile.x)) * 4;
+    if (tile.lease) {
+        pages_->Fill(tile.lease, tile.w, tile.h, row, rows, src, width * 4);
+        tile.opaque = (row == 0 || tile.opaque) && Opaque(src, width, tile.w, rows);
+        return;
+    }
     const SDL_Rect r{0, row, tile.w, rows};
     const bool opaque = software_ ? CopyToSoftware(tile.texture.get(), r, src, width) : Opaque(src, width, tile.w, rows);
     if (!software_) SDL_UpdateTexture(tile.texture.get(), &r, src, width * 4);
@@ -252,9 +292,9 @@ bool DrawListRenderer::Upload(const Texture& tex) {
                    pending_.end());
     if (!HasPixels(tex)) return false;
     Entry e;
-    LayOutTiles(tex.pixelWidth, tex.pixelHeight, maxTextureSize(), e);
+    if (!PlaceInPage(tex, e)) LayOutTiles(tex.pixelWidth, tex.pixelHeight, maxTextureSize(), e);
     for (Tile& tile : e.tiles) {
-        if (!MakeTexture(tile, tex.name)) return false;
+        if (!tile.lease && !MakeTexture(tile, tex.name)) return false;
         FillRows(tile, tex.rgba.data(), tex.pixelWidth, 0, tile.h);
     }
     textures_[tex.id] = std::move(e);
@@ -281,8 +321,9 @@ void DrawListRenderer::OnTextureCreated(Texture& tex) {
     p.id = tex.id;
     p.name = tex.name;
     p.width = tex.pixelWidth;
-    // No GPU texture yet: each tile's is made when its turn comes (Advance).
-    LayOutTiles(tex.pixelWidth, tex.pixelHeight, ShareTileSide(), p.entry);
+    // In a page, or in tiles without a GPU texture yet: each tile's is made when its turn
+    // comes (Advance).
+    if (!PlaceInPage(tex, p.entry)) LayOutTiles(tex.pixelWidth, tex.pixelHeight, ShareTileSide(), p.entry);
     // The texture frees its pixels once this returns: they are taken instead of copied.
     p.rgba = std::move(tex.rgba);
     pending_.push_back(std::move(p));
@@ -291,7 +332,8 @@ void DrawListRenderer::OnTextureCreated(Texture& tex) {
 void DrawListRenderer::OnTextureDestroyed(uint32_t id) {
     if (auto it = textures_.find(id); it != textures_.end()) {
         if (uploadBudget_ > 0)
-            for (Tile& tile : it->second.tiles) retired_.push_back(std::move(tile.texture));
+            for (Tile& tile : it->second.tiles)
+                if (tile.texture) retired_.push_back(std::move(tile.texture));
         textures_.erase(it);
     }
     pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.id == id; }),
@@ -305,7 +347,7 @@ bool DrawListRenderer::TextureReady(uint32_t id) const {
 bool DrawListRenderer::Advance(Pending& p, Share& share) {
     while (p.tile < p.entry.tiles.size()) {
         Tile& tile = p.entry.tiles[p.tile];
-        if (!tile.texture) {
+        if (!tile.texture && !tile.lease) {
             // The first step of a frame is taken even when larger than the budget.
             const size_t texels = static_cast<size_t>(tile.w) * static_cast<size_t>(tile.h);
             if (!share.all && texels > share.left && share.started) return false;
@@ -648,7 +690,7 @@ void DrawListRenderer::BlitPiece(const QuadRect& q, SDL_Texture* texture, const 
     if (!SpanOf(q.l, q.r, q.ul, q.ur, cullX0_, cullX1_, box.u0, box.u1, box.w, box.c0, box.c1, x) ||
         !SpanOf(q.t, q.b, q.vt, q.vb, cullY0_, cullY1_, box.v0, box.v1, box.h, box.d0, box.d1, y))
         return;
-    const SDL_Rect src{x.s0, y.s0, x.s1 - x.s0, y.s1 - y.s0};
+    const SDL_Rect src{box.px + x.s0, box.py + y.s0, x.s1 - x.s0, y.s1 - y.s0};
     SDL_FRect dst{x.p0, y.p0, x.p1 - x.p0, y.p1 - y.p0};
     if (software_) {
         // Whole pixels, the nearest ones (where tiles meet both round the same border); the
@@ -701,20 +743,26 @@ void DrawListRenderer::DrawMesh(const DrawList& list, const DrawItem& item, cons
             for (const QuadRect& q : quads_) {
                 if (!entry) BlitPiece(q, nullptr, TileBox{});
                 else
-                    for (const Tile& tile : entry->tiles) BlitPiece(q, tile.texture.get(), tile);
+                    for (const Tile& tile : entry->tiles) BlitPiece(q, tile.gpu(), tile);
             }
             return;
         }
     }
     if (!entry || entry->tiles.size() == 1) {
-        SDL_Texture* t = entry ? entry->tiles.front().texture.get() : nullptr;
+        const Tile* tile = entry ? &entry->tiles.front() : nullptr;
+        SDL_Texture* t = tile ? tile->gpu() : nullptr;
         if (t != batchTexture_) {
             Flush();
             batchTexture_ = t;
         }
-        const int cell = GridCell(list, item, m, entry ? entry->tiles.front().side : 0);
+        const int cell = GridCell(list, item, m, tile ? tile->side : 0);
+        auto place = [&](const Vertex& v) {
+            SDL_Vertex o = convert(v);
+            if (tile) o.tex_coord = tile->InTexture(o.tex_coord.x, o.tex_coord.y);
+            return o;
+        };
         for (uint32_t i = item.firstVertex; i + 2 < end; i += 3)
-            Emit(convert(list.vertices[i]), convert(list.vertices[i + 1]), convert(list.vertices[i + 2]), cell);
+            Emit(place(list.vertices[i]), place(list.vertices[i + 1]), place(list.vertices[i + 2]), cell);
         return;
     }
     // Split texture: cut every triangle along the tile borders in uv space. The first tile is
@@ -747,9 +795,9 @@ void DrawListRenderer::DrawMesh(const DrawList& list, const DrawItem& item, cons
             }
         }
         if (scratch_.empty()) continue;
-        if (tile.texture.get() != batchTexture_) {
+        if (tile.gpu() != batchTexture_) {
             Flush();
-            batchTexture_ = tile.texture.get();
+            batchTexture_ = tile.gpu();
         }
         for (size_t k = 0; k + 2 < scratch_.size(); k += 3) Emit(scratch_[k], scratch_[k + 1], scratch_[k + 2], cell);
     }
@@ -843,9 +891,33 @@ void DrawListRenderer::DrawText(const TextDraw& t, const Mapping& m) {
 void DrawListRenderer::SetLabelPicture(Label& label, SurfacePtr surface) {
     label.waiting = false;
     if (!surface) return;
-    label.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface.get()));
     label.w = surface->w;
     label.h = surface->h;
+    label.box = TileBox{};
+    label.box.w = label.box.texW = label.w;
+    label.box.h = label.box.texH = label.h;
+    if (usePages && !software_ && label.w <= 1024 && label.h <= 256) {  // not a whole paragraph
+        // The label thread hands over RGBA already.
+        if (surface->format->format != SDL_PIXELFORMAT_RGBA32)
+            if (SurfacePtr rgba{SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_RGBA32, 0)}) surface = std::move(rgba);
+        TexturePages::Lease lease;
+        if (surface->format->format == SDL_PIXELFORMAT_RGBA32) lease = pages_->Allocate(label.w, label.h);
+        if (lease) {
+            SDL_LockSurface(surface.get());
+            const bool filled = pages_->Fill(lease, label.w, label.h, 0, label.h,
+                                             static_cast<const uint8_t*>(surface->pixels), surface->pitch);
+            SDL_UnlockSurface(surface.get());
+            if (filled) {
+                label.box.px = lease.x();
+                label.box.py = lease.y();
+                label.box.texW = pages_->pageWidth();
+                label.box.texH = pages_->pageHeight();
+                label.lease = std::move(lease);
+                return;
+            }
+        }
+    }
+    label.texture.reset(SDL_CreateTextureFromSurface(renderer_, surface.get()));
     if (label.texture) {
         SDL_SetTextureBlendMode(label.texture.get(), SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(label.texture.get(), SDL_ScaleModeLinear);
@@ -912,12 +984,13 @@ void DrawListRenderer::SetLabelThread(bool on, const std::string& contentRoot) {
         if (it->second.waiting) it = labels_.erase(it);
         else ++it;
     }
-    if (on && text_) labelThread_ = std::make_unique<LabelRasteriser>(contentRoot);
+    if (on && text_) labelThread_ = std::make_unique<LabelRasteriser>(contentRoot, usePages && !software_);
 }
 
 void DrawListRenderer::DrawLabel(Label& label, const TextDraw& t, float s, int column, Color vertexColor,
                                  const Mapping& m) {
-    if (!label.texture) return;
+    SDL_Texture* texture = label.gpu();
+    if (!texture) return;
     const Affine& w = t.world;
 
     // Lay the label out in the local rect (y up), by its content box without the outline.
@@ -943,20 +1016,26 @@ void DrawListRenderer::DrawLabel(Label& label, const TextDraw& t, float s, int c
         }
     }
     const SDL_Color c = ToSdl(vertexColor);
-    const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    label.box.w = label.w;
+    label.box.h = label.h;
+    const SDL_FPoint uv[4] = {label.box.InTexture(0, 0), label.box.InTexture(1, 0), label.box.InTexture(1, 1),
+                              label.box.InTexture(0, 1)};
     static constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
-    if (label.texture.get() != batchTexture_) {
+    if (texture != batchTexture_) {
         Flush();
-        batchTexture_ = label.texture.get();
+        batchTexture_ = texture;
     }
     SDL_Vertex v[6];
     for (int k = 0; k < 6; ++k) v[k] = {p[kOrder[k]], c, uv[kOrder[k]]};
     QuadRect q;
     if (useBlits && AsQuad(v, q) && CanBlit(q)) {
         Flush();
-        label.box.w = label.w;
-        label.box.h = label.h;
-        BlitPiece(q, label.texture.get(), label.box);
+        // The quad's uv are the page's; the blit takes the label's own.
+        q.ul = q.ul < q.ur ? 0.0f : 1.0f;
+        q.ur = 1.0f - q.ul;
+        q.vt = q.vt < q.vb ? 0.0f : 1.0f;
+        q.vb = 1.0f - q.vt;
+        BlitPiece(q, texture, label.box);
         return;
     }
     Push(v[0], v[1], v[2]);

@@ -26,6 +26,7 @@
 #include "platform/scene/draw_list.h"
 #include "platform/scene/texture.h"
 #include "platform/sdl/handles.h"
+#include "platform/sdl/texture_pages.h"
 
 struct SDL_Vertex;
 
@@ -54,7 +55,9 @@ public:
     [[nodiscard]] int maxTextureSize() const;
     int labelLifetimeFrames = 120;
     // Frames a label may wait for the label thread; in the next one it is finished at once.
-    int labelLagFrames = 2;
+    // A dialog that opens asks for several labels at once, which the thread takes one after
+    // another: at 2 frames (33 ms) some were still finished on the frame's thread.
+    int labelLagFrames = 4;
     // Rasterises new labels on a thread of its own, with the fonts of `contentRoot`; off
     // again when false. Labels being rasterised are dropped.
     void SetLabelThread(bool on, const std::string& contentRoot = "");
@@ -74,6 +77,13 @@ public:
     [[nodiscard]] const LabelCounts& labelCounts() const { return labelCounts_; }
     // False draws every quad as geometry too (to compare the two paths).
     bool useBlits = true;
+    // Images and labels that fit are drawn from shared page textures (see TexturePages):
+    // the interface's images, a level's item atlas and the labels, so that a screen's draws
+    // mostly keep one texture. Not on the software renderer, whose draws cost the same
+    // whatever the texture. Set before textures are made.
+    bool usePages = true;
+    // Pages made so far.
+    [[nodiscard]] size_t PageCount() const;
 
     // Textures of more than `texels` texels created from then on are uploaded in shares, at
     // the start of Render, the oldest first, instead of at once: they are cut into tiles of
@@ -119,9 +129,15 @@ private:
         float c0 = 0, d0 = 0, c1 = 1, d1 = 1;  // the part it draws (u0..u1 less half the overlaps)
         int x = 0, y = 0, w = 0, h = 0;  // texels: its corner in the whole texture, its size
         bool opaque = false;  // every texel has alpha 255
+        int px = 0, py = 0;      // texels: its corner in the GPU texture it lies in (0 unless in a page)
+        int texW = 0, texH = 0;  // that GPU texture's size
+        // A texture coordinate of the tile (0..1 over its w x h texels) in its GPU texture.
+        [[nodiscard]] SDL_FPoint InTexture(float u, float v) const;
     };
     struct Tile : TileBox {
-        sdl::TexturePtr texture;
+        sdl::TexturePtr texture;     // its own GPU texture, or
+        TexturePages::Lease lease;   // its place in a page
+        [[nodiscard]] SDL_Texture* gpu() const { return lease ? lease.page() : texture.get(); }
     };
     // An axis-aligned quad in viewport pixels (y down): left, top, right, bottom, with the
     // uv at its left and right edges and at its top and bottom edges, and one colour.
@@ -155,6 +171,8 @@ private:
     };
     struct Label {
         sdl::TexturePtr texture;
+        TexturePages::Lease lease;
+        [[nodiscard]] SDL_Texture* gpu() const { return lease ? lease.page() : texture.get(); }
         TileBox box;
         int w = 0, h = 0, pad = 0;
         uint64_t lastFrame = 0;
@@ -176,6 +194,9 @@ private:
     [[nodiscard]] bool HasPixels(const Texture& tex) const;
     // Makes the GPU texture of a laid-out tile (an error line naming `name` when it fails).
     [[nodiscard]] bool MakeTexture(Tile& tile, const std::string& name);
+    [[nodiscard]] bool Pageable(int w, int h) const;
+    // Places a texture that fits in a page there, as one tile; false when it does not.
+    [[nodiscard]] bool PlaceInPage(const Texture& tex, Entry& e);
     // Fills `rows` rows from `row` of a tile from the whole texture's pixels (`width` wide).
     void FillRows(Tile& tile, const uint8_t* rgba, int width, int row, int rows);
     // Makes and fills as much more of a pending texture as the share allows; true once it
@@ -223,6 +244,8 @@ private:
     // are not drawn.
     float cullX0_ = 0, cullY0_ = 0, cullX1_ = 0, cullY1_ = 0;
     float viewW_ = 0, viewH_ = 0;
+    // Before the textures and labels that hold places in them.
+    std::unique_ptr<TexturePages> pages_;
     std::unordered_map<uint32_t, Entry> textures_;
     std::vector<Pending> pending_;
     std::thread release_;

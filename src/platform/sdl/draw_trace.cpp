@@ -19,6 +19,18 @@ DrawTrace::Call& Add(DrawTrace& t, DrawTrace::Op op) {
 }  // namespace
 
 void SetDrawTrace(DrawTrace* trace) { g_trace = trace; }
+
+namespace {
+DrawCallCounts g_counts;
+const SDL_Texture* g_lastDrawn = nullptr;
+void Counted(const SDL_Texture* tex) {
+    ++g_counts.draws;
+    if (tex != g_lastDrawn) ++g_counts.textureChanges;
+    g_lastDrawn = tex;
+}
+}  // namespace
+
+DrawCallCounts DrawCallsSoFar() { return g_counts; }
 DrawTrace* CurrentDrawTrace() { return g_trace; }
 
 void DrawTrace::Made(SDL_Texture* t) {
@@ -187,6 +199,7 @@ int RenderCopyF(SDL_Renderer* r, SDL_Texture* tex, const SDL_Rect* src, const SD
         if (src) c.rect = *src;
         if (dst) c.dst = *dst;
     }
+    Counted(tex);
     return SDL_RenderCopyF(r, tex, src, dst);
 }
 
@@ -199,6 +212,7 @@ int RenderCopyExF(SDL_Renderer* r, SDL_Texture* tex, const SDL_Rect* src, const 
         if (dst) c.dst = *dst;
         c.c[0] = static_cast<uint8_t>(flip);
     }
+    Counted(tex);
     return SDL_RenderCopyExF(r, tex, src, dst, 0, nullptr, flip);
 }
 
@@ -207,6 +221,7 @@ int RenderFillRectF(SDL_Renderer* r, const SDL_FRect* rect) {
         DrawTrace::Call& c = Add(*t, DrawTrace::Op::Fill);
         if (rect) c.dst = *rect;
     }
+    Counted(nullptr);
     return SDL_RenderFillRectF(r, rect);
 }
 
@@ -218,6 +233,7 @@ int RenderGeometry(SDL_Renderer* r, SDL_Texture* tex, const SDL_Vertex* v, int n
         c.count = static_cast<uint32_t>(std::max(n, 0));
         t->vertices.insert(t->vertices.end(), v, v + std::max(n, 0));
     }
+    Counted(tex);
     return SDL_RenderGeometry(r, tex, v, n, nullptr, 0);
 }
 

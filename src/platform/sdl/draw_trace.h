@@ -69,6 +69,15 @@ void ReplayCalls(SDL_Renderer* renderer, const DrawTrace& trace, size_t begin, s
 void SetDrawTrace(DrawTrace* trace);
 [[nodiscard]] DrawTrace* CurrentDrawTrace();
 
+// Draw calls handed to SDL since the program started, and how many of them drew from another
+// texture than the draw before (on OpenGL each change of texture costs the driver far more
+// than a draw). Counted always, whether or not a trace is installed.
+struct DrawCallCounts {
+    uint64_t draws = 0;
+    uint64_t textureChanges = 0;
+};
+[[nodiscard]] DrawCallCounts DrawCallsSoFar();
+
 // SDL's calls, recorded into the current trace while a frame is on.
 namespace traced {
 void SetRenderDrawColor(SDL_Renderer* r, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);

@@ -1,10 +1,12 @@
 #include "platform/sdl/label_rasteriser.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 
 namespace sk::sdl {
 
-LabelRasteriser::LabelRasteriser(std::string contentRoot) : contentRoot_(std::move(contentRoot)) {
+LabelRasteriser::LabelRasteriser(std::string contentRoot, bool rgba) : contentRoot_(std::move(contentRoot)), rgba_(rgba) {
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -75,6 +77,9 @@ void LabelRasteriser::Run() {
         busy_ = true;
         lock.unlock();
         SurfacePtr surface = text.Render(job.face, job.text, job.style);
+        // In the layout the renderer's pages take, so the frame only copies it in.
+        if (rgba_ && surface && surface->format->format != SDL_PIXELFORMAT_RGBA32)
+            surface.reset(SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_RGBA32, 0));
         lock.lock();
         done_.push_back({std::move(job.key), std::move(surface)});
         busy_ = false;

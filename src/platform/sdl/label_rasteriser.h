@@ -22,7 +22,8 @@ namespace sk::sdl {
 class LabelRasteriser {
 public:
     // The fonts of `contentRoot` (as TextRenderer takes it); they are opened on the thread.
-    explicit LabelRasteriser(std::string contentRoot);
+    // With `rgba` the surfaces are handed over as RGBA32 (converted on the thread).
+    explicit LabelRasteriser(std::string contentRoot, bool rgba = false);
     ~LabelRasteriser();  // drops what is queued and waits for the label in hand
     LabelRasteriser(const LabelRasteriser&) = delete;
     LabelRasteriser& operator=(const LabelRasteriser&) = delete;
@@ -53,6 +54,7 @@ private:
     void Run();
 
     std::string contentRoot_;
+    bool rgba_ = false;
     mutable std::mutex mutex_;
     std::condition_variable wake_;     // a job queued, or stopping
     std::condition_variable settled_;  // a job finished

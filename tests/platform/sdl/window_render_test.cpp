@@ -155,6 +155,8 @@ TEST(WindowRender, ScreenshotShowsTheSceneAndMatchesTheOffscreenPath) {
             window->Render(list);
             if (frame == 2) {
                 ASSERT_TRUE(window->Screenshot((dir / "window.png").string()));
+                // The small texture and the label were drawn from a shared page.
+                EXPECT_EQ(window->renderer().PageCount(), 1u);
             }
             window->Present();
             (void)window->WaitNextFrame(scene.engine.time.targetFrameRate);

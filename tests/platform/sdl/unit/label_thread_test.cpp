@@ -84,7 +84,7 @@ struct LabelThread : ::testing::Test {
 // labelLagFrames frames; in the next frame each is exact, rasterised in that frame.
 TEST_F(LabelThread, AWaitingLabelShowsItsOldPictureAndIsExactAfterTheLag) {
     auto& r = live->renderer();
-    ASSERT_EQ(r.labelLagFrames, 2);
+    ASSERT_EQ(r.labelLagFrames, 4);
     const Picture blank = Exact({});
     struct Step {
         std::vector<std::string> texts;
