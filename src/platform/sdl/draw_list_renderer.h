@@ -1,8 +1,9 @@
 #pragma once
 // Draws an sk::DrawList with an SDL_Renderer: the window's, or the software renderer of an
 // OffscreenRenderer. The app registers it as the texture sink (sk::SetTextureSink) before
-// assets load, so each texture is uploaded once, when it is created; pictures larger than
-// the renderer's texture limit are split into tiles. Each frame: Render(list, viewport).
+// assets load, so each texture is uploaded once, when it is created (or over frames, see
+// SetUploadBudget); pictures larger than the renderer's texture limit are split into tiles.
+// Each frame: Render(list, viewport).
 // A texture is uploaded at its pixel size; uv coordinates are shares of it, so a texture
 // shrunk at load draws over the same places. What the renderer keeps: the GPU copy of each
 // texture (for the software renderer, an ARGB surface of the same size in memory) until the
