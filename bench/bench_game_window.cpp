@@ -60,12 +60,6 @@ int Levels() { return sk::bench::EnvInt("SK_BENCH_WINDOW_LEVELS", 1, 1); }
 double g_median = 0, g_p99 = 0, g_changeWorst = 0;
 // Frames after the one a level appears in that still belong to its change.
 constexpr size_t kChangeTail = 120;
-// One level change: the frame it was asked in, the one the level appeared in, its worst frame.
-struct Change {
-    size_t asked = 0, appeared = 0, worst = 0;
-    double worstMs = 0;
-};
-std::vector<Change> g_changes;
 
 // SK_BENCH_WINDOW_LABEL_THREAD=0 rasterises every new label in its frame, to compare.
 bool LabelThread() {
@@ -89,6 +83,12 @@ struct Parts {
     size_t sinceLevel = 0;  // frames since the last level appeared (0: none yet, or this one)
     std::string log;  // the log lines written during the frame
 };
+// One level change: the frame it was asked in, the one the level appeared in, its worst frame.
+struct Change {
+    size_t asked = 0, appeared = 0;
+    Parts worst;  // with the breakdown, taken apart
+};
+std::vector<Change> g_changes;
 std::vector<Parts> g_long;  // frames over twice the median, of the last run
 std::vector<Parts> g_change;  // the frames of each level change, of the last run
 std::vector<Parts> g_tail;  // frames between the 98th and 99.5th percentile, of the last run
@@ -165,9 +165,12 @@ void PrintBreakdown() {
                     p.step.routines / n, p.step.tweens / n, p.step.lateUpdates / n, p.step.flush / n,
                     p.window.drawList / n, p.window.render / n, p.window.present / n);
     };
-    for (const Change& c : g_changes)
-        std::printf("level change: asked in #%zu, appeared in #%zu; its worst frame #%zu, %.2f ms\n", c.asked, c.appeared,
-                    c.worst, c.worstMs);
+    for (const Change& c : g_changes) {
+        std::printf("level change: asked in #%zu, appeared in #%zu; its worst frame:\n", c.asked, c.appeared);
+        char what[32];
+        std::snprintf(what, sizeof what, "  #%-6zu", c.worst.index);
+        line(what, c.worst, 1);
+    }
     if (!g_change.empty()) std::printf("level changes (the frame the level appears in, then three more):\n");
     for (const Parts& p : g_change) {
         char what[32];
@@ -298,11 +301,12 @@ void BM_WindowFramesThroughAutoplayedLevels(benchmark::State& state) {
             c.asked = asked[a];
             c.appeared = appeared[b];
             for (size_t i = c.asked; i <= c.appeared + kChangeTail && i < frames.size(); ++i)
-                if (frames[i] > c.worstMs) {
-                    c.worstMs = frames[i];
-                    c.worst = i;
+                if (frames[i] > c.worst.total) {
+                    c.worst = i < parts.size() ? parts[i] : Parts{};
+                    c.worst.index = i;
+                    c.worst.total = frames[i];
                 }
-            g_changeWorst = std::max(g_changeWorst, c.worstMs);
+            g_changeWorst = std::max(g_changeWorst, c.worst.total);
             g_changes.push_back(c);
         }
         state.counters["change_worst_ms"] = g_changeWorst;
