@@ -18,6 +18,10 @@
 // and texts, the textures created, the labels rasterised in them and arrived from the label
 // thread, the uploads still waiting, the frames since the last level appeared and the log lines
 // written during them; then the same figures' mean over those frames beside the median frame's.
+// A level change runs from the frame the level is asked for (logged "LoadLevel(") to 120
+// frames after the one it appears in; the worst frame of each is listed, and the worst of all
+// of them over the median is the second ratio, goal <= 2: no frame of a level change (its
+// pictures' upload included) over twice the median frame.
 // New labels are rasterised on the window's label thread (its CPU is not the main thread's);
 // SK_BENCH_WINDOW_LABEL_THREAD=0 rasterises them in their frame instead.
 // Needs a display: xvfb-run -a -s "-screen 0 540x960x24".
@@ -53,7 +57,9 @@ const fs::path kContent = fs::path(SK_BINARY_DIR) / "content";
 
 int Levels() { return sk::bench::EnvInt("SK_BENCH_WINDOW_LEVELS", 1, 1); }
 
-double g_median = 0, g_p99 = 0;
+double g_median = 0, g_p99 = 0, g_changeWorst = 0;
+// Frames after the one a level appears in that still belong to its change.
+constexpr size_t kChangeTail = 120;
 
 // SK_BENCH_WINDOW_LABEL_THREAD=0 rasterises every new label in its frame, to compare.
 bool LabelThread() {
@@ -77,6 +83,12 @@ struct Parts {
     size_t sinceLevel = 0;  // frames since the last level appeared (0: none yet, or this one)
     std::string log;  // the log lines written during the frame
 };
+// One level change: the frame it was asked in, the one the level appeared in, its worst frame.
+struct Change {
+    size_t asked = 0, appeared = 0;
+    Parts worst;  // with the breakdown, taken apart
+};
+std::vector<Change> g_changes;
 std::vector<Parts> g_long;  // frames over twice the median, of the last run
 std::vector<Parts> g_change;  // the frames of each level change, of the last run
 std::vector<Parts> g_tail;  // frames between the 98th and 99.5th percentile, of the last run
@@ -153,6 +165,12 @@ void PrintBreakdown() {
                     p.step.routines / n, p.step.tweens / n, p.step.lateUpdates / n, p.step.flush / n,
                     p.window.drawList / n, p.window.render / n, p.window.present / n);
     };
+    for (const Change& c : g_changes) {
+        std::printf("level change: asked in #%zu, appeared in #%zu; its worst frame:\n", c.asked, c.appeared);
+        char what[32];
+        std::snprintf(what, sizeof what, "  #%-6zu", c.worst.index);
+        line(what, c.worst, 1);
+    }
     if (!g_change.empty()) std::printf("level changes (the frame the level appears in, then three more):\n");
     for (const Parts& p : g_change) {
         char what[32];
@@ -197,10 +215,12 @@ void BM_WindowFramesThroughAutoplayedLevels(benchmark::State& state) {
         // The frames in which a level appeared (the line is logged during the frame, before
         // it is counted).
         std::vector<size_t> appeared;
+        std::vector<size_t> asked;  // the frames in which a level was asked for
         std::vector<std::string> logs;  // per frame, with the tail's listing
         const bool tail = Tail();
         const sk::LogSink previous = sk::SetLogSink([&](sk::LogLevel level, std::string_view line) {
             if (line.find("OnLoadLevelComplete") != std::string_view::npos) appeared.push_back(frames.size());
+            if (line.rfind("LoadLevel(", 0) == 0) asked.push_back(frames.size());
             if (tail) {
                 if (logs.size() <= frames.size()) logs.resize(frames.size() + 1);
                 std::string& into = logs[frames.size()];
@@ -270,6 +290,26 @@ void BM_WindowFramesThroughAutoplayedLevels(benchmark::State& state) {
                 p.total = frames[i];
                 g_change.push_back(p);
             }
+        g_changes.clear();
+        g_changeWorst = 0;
+        // Each level that appeared, from the first time one was asked for after the last one
+        // appeared.
+        for (size_t a = 0, b = 0; b < appeared.size(); ++b) {
+            while (a < asked.size() && b > 0 && asked[a] <= appeared[b - 1]) ++a;
+            if (a == asked.size() || asked[a] > appeared[b]) continue;
+            Change c;
+            c.asked = asked[a];
+            c.appeared = appeared[b];
+            for (size_t i = c.asked; i <= c.appeared + kChangeTail && i < frames.size(); ++i)
+                if (frames[i] > c.worst.total) {
+                    c.worst = i < parts.size() ? parts[i] : Parts{};
+                    c.worst.index = i;
+                    c.worst.total = frames[i];
+                }
+            g_changeWorst = std::max(g_changeWorst, c.worst.total);
+            g_changes.push_back(c);
+        }
+        state.counters["change_worst_ms"] = g_changeWorst;
         g_tail.clear();
         g_tailMean = g_medianFrame = Parts{};
         if (tail) {
@@ -316,5 +356,8 @@ int main(int argc, char** argv) {
     PrintBreakdown();
     if (g_median > 0)
         std::printf("ratio: window frame p99 / window frame median = %.2f (goal <= 1.25)\n", g_p99 / g_median);
+    if (g_median > 0 && g_changeWorst > 0)
+        std::printf("ratio: worst frame of a level change / window frame median = %.2f (goal <= 2)\n",
+                    g_changeWorst / g_median);
     return 0;
 }

@@ -116,6 +116,7 @@ void HookServices(Engine& engine, AppServices& svc, bool headless) {
         if (headless) WaitForDownloads(svc);
         svc.http->Pump();
         svc.store->Pump();
+        if (svc.loader) svc.loader->Pump();
         svc.sdk->Pump(dt);
         svc.outbox->Pump(dt);
         // A full-screen ad pauses the game as the phone's system would; the ad runs on.

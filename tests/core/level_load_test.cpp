@@ -12,6 +12,7 @@
 #include "data/data_manager.h"
 #include "game_fixture/fixture.h"
 #include "platform/scene/draw_list.h"
+#include "support/uploading_sink.h"
 #include "ui/ui_manager.h"
 
 using coretest::Game;
@@ -186,4 +187,30 @@ TEST(Boot, TheDebugSwitchDrawsTheLabel) {
             }
         EXPECT_EQ(found, debug);
     }
+}
+
+// A renderer that uploads the level's picture over several frames keeps the level unshown,
+// and the loading overlay up, until the picture is on the GPU; the level appears in the first
+// frame after.
+TEST(LevelLoad, TheLevelShowsOnlyOnceItsPictureIsOnTheGpu) {
+    Game g;
+    sk::test::UploadingSink sink;
+    sink.uploading = {"picture"};
+    sk::SetTextureSink(&sink);
+    GameManager& gm = g.gm();
+    gm.LoadLevel(0, 1);
+    g.Step(240);  // the overlay's second, then the load: far longer than the files take
+    Translate* overlay = UIManager::Instance()->translate.get();
+    EXPECT_TRUE(gm.isLoading);
+    EXPECT_EQ(gm.Picture(), nullptr);
+    EXPECT_FALSE(g.Logged("===ios:OnLoadLevelComplete()"));
+    EXPECT_TRUE(overlay->node()->activeSelf());
+    sink.uploading.clear();
+    g.Step();
+    EXPECT_FALSE(gm.isLoading);
+    EXPECT_NE(gm.Picture(), nullptr);
+    EXPECT_EQ(gm.items.size(), 9u);
+    g.Step(60);  // the overlay fades out
+    EXPECT_FALSE(overlay->node()->activeSelf());
+    sk::SetTextureSink(nullptr);
 }

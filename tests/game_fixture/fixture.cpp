@@ -220,6 +220,7 @@ void Game::Boot(bool tutorialFinished, std::function<void(Game&)> beforeBoot, bo
     engine.AddFrameHook([this](float dt) {
         http->Pump();
         store->Pump();
+        loader->Pump();
         outbox->Pump(dt);
     });
     if (beforeBoot) beforeBoot(*this);

@@ -23,6 +23,7 @@ struct AssetLoader::Entry {
     bool pinned = false;  // loaded ahead: kept until used
     std::shared_ptr<void> hold;  // its downloaded files stay in the cache while it lives
     float pixelsPerUnit = 0;  // screen pixels per unit of the root at most (0: keep every pixel)
+    int instancesWaiting = 0;  // instantiations waiting for its textures to reach the GPU
 };
 
 namespace {
@@ -342,35 +343,88 @@ void AssetLoader::InstantiateAsync(const std::string& address, Ref<Node> parent,
         pixelsPerUnit = maxZoom * std::max(std::fabs(s.x), std::fabs(s.y));
     }
     Load(resolved, [this, address, resolved, parent, done](Entry* e, const std::string& error) {
-        AssetHandle h;
-        h.address = address;
+        Waiting w{address, resolved, parent, done};
         if (!e) {
+            AssetHandle h;
+            h.address = address;
             h.error = error;
             if (done) done(h);
             return;
         }
-        Node* p = parent.get();
-        if (!p) {
-            h.error = "parent was destroyed before the asset loaded";
-            LogError("asset " + resolved + ": " + h.error);
-            if (done) done(h);
+        if (!TexturesReady(*e)) {
+            ++e->instancesWaiting;
+            waiting_.push_back(std::move(w));
             return;
         }
-        std::string buildError;
-        std::unique_ptr<Node> tree = Build(resolved, *e, buildError);
-        if (!tree) {
-            h.error = buildError;
-            LogError("asset " + buildError);
-            if (done) done(h);
-            return;
-        }
-        e->pinned = false;
-        Node* inst = p->AddChild(std::move(tree));
-        instances_.emplace_back(inst, resolved);
-        h.succeeded = true;
-        h.result = inst;
-        if (done) done(h);
+        Place(w, *e);
     }, {}, pixelsPerUnit);
+}
+
+bool AssetLoader::TexturesReady(const Entry& e, int depth) const {
+    for (const SpritePtr& s : e.sprites)
+        if (s && s->texture && !TextureReady(*s->texture)) return false;
+    if (!e.json || depth > 64) return true;  // no cycles (refused at load); a long chain is cut short
+    std::vector<std::string> refs;
+    CollectPrefabRefs(e.json->Value(), refs);
+    for (const std::string& ref : refs) {
+        auto it = entries_.find(ResolveAddress(ref));
+        if (it != entries_.end() && !TexturesReady(*it->second, depth + 1)) return false;
+    }
+    return true;
+}
+
+void AssetLoader::Pump() {
+    if (waiting_.empty()) return;
+    // Taken out first: a completion may ask for another instantiation.
+    std::vector<Waiting> ready;
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        auto found = entries_.find(it->resolved);
+        if (found != entries_.end() && !TexturesReady(*found->second)) {
+            ++it;
+            continue;
+        }
+        if (found != entries_.end()) --found->second->instancesWaiting;
+        ready.push_back(std::move(*it));
+        it = waiting_.erase(it);
+    }
+    for (const Waiting& w : ready) {
+        auto found = entries_.find(w.resolved);
+        if (found != entries_.end()) {
+            Place(w, *found->second);
+            continue;
+        }
+        AssetHandle h;
+        h.address = w.address;
+        h.error = "the prefab was dropped while its textures were uploaded";
+        LogError("asset " + w.resolved + ": " + h.error);
+        if (w.done) w.done(h);
+    }
+}
+
+void AssetLoader::Place(const Waiting& w, Entry& e) {
+    AssetHandle h;
+    h.address = w.address;
+    Node* p = w.parent.get();
+    if (!p) {
+        h.error = "parent was destroyed before the asset loaded";
+        LogError("asset " + w.resolved + ": " + h.error);
+        if (w.done) w.done(h);
+        return;
+    }
+    std::string buildError;
+    std::unique_ptr<Node> tree = Build(w.resolved, e, buildError);
+    if (!tree) {
+        h.error = buildError;
+        LogError("asset " + buildError);
+        if (w.done) w.done(h);
+        return;
+    }
+    e.pinned = false;
+    Node* inst = p->AddChild(std::move(tree));
+    instances_.emplace_back(inst, w.resolved);
+    h.succeeded = true;
+    h.result = inst;
+    if (w.done) w.done(h);
 }
 
 void AssetLoader::LoadAsync(const std::string& address, Done done) {
@@ -447,7 +501,7 @@ void AssetLoader::UnloadUnusedAssets() {
                      instances_.end());
     for (auto it = entries_.begin(); it != entries_.end();) {
         Entry* e = it->second.get();
-        bool used = e->pinned || e->state == Entry::State::Loading;
+        bool used = e->pinned || e->state == Entry::State::Loading || e->instancesWaiting > 0;
         for (auto& [ref, addr] : instances_)
             if (addr == it->first) used = true;
         if (!used)

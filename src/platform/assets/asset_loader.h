@@ -51,7 +51,15 @@ public:
     // `maxZoom` set, the instance is shown at most that many times its placed size: its images
     // are kept at the resolution that shows then (at the parent's scale on screen when the
     // load starts) and shrunk when they are larger; see ImageResolutions.
+    // The instance is built once the renderer has every texture of the prefab (and of the
+    // prefabs it places) on the GPU: one it uploads over several frames holds it back until
+    // then (see Pump), so an instance never shows before its pictures can be drawn.
     void InstantiateAsync(const std::string& address, Ref<Node> parent, Done done, float maxZoom = 0);
+    // Builds the instantiations whose textures have reached the GPU since the last call;
+    // once a frame, after the store's Pump.
+    void Pump();
+    // Instantiations loaded and waiting for their textures to reach the GPU.
+    [[nodiscard]] size_t InstancesWaiting() const { return waiting_.size(); }
     // Loads the prefab and its images into memory only (a later instantiation is quick).
     void LoadAsync(const std::string& address, Done done = {});
     // Reads the prefab's file and the files of its images (and of the prefabs it places),
@@ -98,10 +106,22 @@ private:
     void LoadImages(const std::string& resolved);
     void Finish(const std::string& resolved, const std::string& error);
     std::unique_ptr<Node> Build(const std::string& resolved, Entry& e, std::string& error);
+    // Whether the renderer has done with the upload of every texture the entry (and the
+    // prefabs it places) uses.
+    [[nodiscard]] bool TexturesReady(const Entry& e, int depth = 0) const;
+    // An instantiation whose prefab is loaded, waiting for its textures.
+    struct Waiting {
+        std::string address, resolved;
+        Ref<Node> parent;
+        Done done;
+    };
+    // Builds the instance under its parent and tells `done`.
+    void Place(const Waiting& w, Entry& e);
 
     AssetStore& store_;
     std::unordered_map<std::string, std::unique_ptr<Entry>> entries_;
     std::vector<std::pair<Ref<Node>, std::string>> instances_;
+    std::vector<Waiting> waiting_;
     std::unordered_map<std::string, std::unique_ptr<Node>> resources_;
     std::shared_ptr<bool> alive_;
 };

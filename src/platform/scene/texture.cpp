@@ -25,6 +25,7 @@ Texture::~Texture() {
 TextureCount LiveTextures() { return g_live; }
 
 void SetTextureSink(ITextureSink* sink) { g_sink = sink; }
+bool TextureReady(const Texture& tex) { return !g_sink || g_sink->TextureReady(tex.id); }
 void SetKeepTexturePixels(bool keep) { g_keepPixels = keep; }
 bool KeepTexturePixels() { return g_keepPixels; }
 

@@ -34,8 +34,16 @@ public:
     virtual ~ITextureSink() = default;
     virtual void OnTextureCreated(Texture& tex) = 0;
     virtual void OnTextureDestroyed(uint32_t id) = 0;
+    // False while the texture's upload is still under way (a sink may spread one over
+    // frames); true once it is done, failed (and said so) or for a texture it does not know.
+    [[nodiscard]] virtual bool TextureReady(uint32_t id) const {
+        (void)id;
+        return true;
+    }
 };
 void SetTextureSink(ITextureSink* sink);
+// Whether the sink has done with the texture's upload (true without a sink).
+[[nodiscard]] bool TextureReady(const Texture& tex);
 // Whether textures keep their pixels after the sink has seen them (headless rasterising).
 void SetKeepTexturePixels(bool keep);
 [[nodiscard]] bool KeepTexturePixels();

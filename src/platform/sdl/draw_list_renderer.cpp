@@ -141,7 +141,9 @@ SDL_FPoint DrawListRenderer::TileBox::InTexture(float u, float v) const {
             (static_cast<float>(py) + v * static_cast<float>(h)) / static_cast<float>(texH)};
 }
 
-DrawListRenderer::~DrawListRenderer() = default;
+DrawListRenderer::~DrawListRenderer() {
+    if (release_.joinable()) release_.join();
+}
 
 int DrawListRenderer::maxTextureSize() const {
     SDL_RendererInfo info{};
@@ -199,48 +201,39 @@ bool CopyToSoftware(SDL_Texture* texture, const SDL_Rect& rows, const uint8_t* s
 
 }  // namespace
 
-bool DrawListRenderer::MakeTiles(const Texture& tex, Entry& e) {
-    if (!renderer_ || tex.pixelWidth <= 0 || tex.pixelHeight <= 0 ||
-        tex.rgba.size() < static_cast<size_t>(tex.pixelWidth) * static_cast<size_t>(tex.pixelHeight) * 4) {
-        LogError("draw: texture \"" + tex.name + "\" has no pixels to upload");
-        return false;
-    }
-    if (Pageable(tex.pixelWidth, tex.pixelHeight)) {
-        Tile tile;
-        tile.lease = pages_->Allocate(tex.pixelWidth, tex.pixelHeight);
-        if (tile.lease) {
-            tile.w = tex.pixelWidth;
-            tile.h = tex.pixelHeight;
-            tile.side = std::max(tile.w, tile.h);
-            tile.px = tile.lease.x();
-            tile.py = tile.lease.y();
-            tile.texW = pages_->pageWidth();
-            tile.texH = pages_->pageHeight();
-            e.tiles.push_back(std::move(tile));
-            return true;
-        }
-    }
-    const int limit = maxTextureSize();
+bool DrawListRenderer::HasPixels(const Texture& tex) const {
+    if (renderer_ && tex.pixelWidth > 0 && tex.pixelHeight > 0 &&
+        tex.rgba.size() >= static_cast<size_t>(tex.pixelWidth) * static_cast<size_t>(tex.pixelHeight) * 4)
+        return true;
+    LogError("draw: texture \"" + tex.name + "\" has no pixels to upload");
+    return false;
+}
+
+bool DrawListRenderer::PlaceInPage(const Texture& tex, Entry& e) {
+    if (!Pageable(tex.pixelWidth, tex.pixelHeight)) return false;
+    Tile tile;
+    tile.lease = pages_->Allocate(tex.pixelWidth, tex.pixelHeight);
+    if (!tile.lease) return false;
+    tile.w = tex.pixelWidth;
+    tile.h = tex.pixelHeight;
+    tile.side = std::max(tile.w, tile.h);
+    tile.px = tile.lease.x();
+    tile.py = tile.lease.y();
+    tile.texW = pages_->pageWidth();
+    tile.texH = pages_->pageHeight();
+    e.tiles.push_back(std::move(tile));
+    return true;
+}
+
+void DrawListRenderer::LayOutTiles(int width, int height, int side, Entry& e) {
     // Neighbouring tiles share kOverlap pixels and each is cut at the middle of the shared
     // strip, so filtering never samples a tile's outermost texels at an inner border.
-    const int step = tex.pixelWidth > limit || tex.pixelHeight > limit ? limit - 2 * kOverlap : limit;
-    const auto fw = static_cast<float>(tex.pixelWidth), fh = static_cast<float>(tex.pixelHeight);
-    for (int ty = 0; ty < tex.pixelHeight; ty += step) {
-        for (int tx = 0; tx < tex.pixelWidth; tx += step) {
-            int w = std::min(limit, tex.pixelWidth - tx), h = std::min(limit, tex.pixelHeight - ty);
-            // Software textures are written in place (see CopyToSoftware).
-            sdl::TexturePtr t(SDL_CreateTexture(renderer_, software_ ? kSoftwareFormat : static_cast<Uint32>(SDL_PIXELFORMAT_RGBA32),
-                                                software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h));
-            if (!t) {
-                LogError("draw: cannot create a " + std::to_string(w) + " x " + std::to_string(h) + " texture for \"" +
-                         tex.name + "\": " + SDL_GetError());
-                return false;
-            }
-            SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(t.get(), SDL_ScaleModeLinear);
-            if (DrawTrace* trace = CurrentDrawTrace()) trace->Made(t.get());
+    const int step = width > side || height > side ? side - 2 * kOverlap : side;
+    const auto fw = static_cast<float>(width), fh = static_cast<float>(height);
+    for (int ty = 0; ty < height; ty += step) {
+        for (int tx = 0; tx < width; tx += step) {
+            const int w = std::min(side, width - tx), h = std::min(side, height - ty);
             Tile tile;
-            tile.texture = std::move(t);
             tile.x = tx;
             tile.y = ty;
             tile.u0 = static_cast<float>(tx) / fw;
@@ -254,13 +247,29 @@ bool DrawListRenderer::MakeTiles(const Texture& tex, Entry& e) {
             tile.texH = h;
             tile.c0 = tx == 0 ? 0.0f : static_cast<float>(tx + kOverlap) / fw;
             tile.d0 = ty == 0 ? 0.0f : static_cast<float>(ty + kOverlap) / fh;
-            tile.c1 = tx + w >= tex.pixelWidth ? 1.0f : static_cast<float>(tx + w - kOverlap) / fw;
-            tile.d1 = ty + h >= tex.pixelHeight ? 1.0f : static_cast<float>(ty + h - kOverlap) / fh;
+            tile.c1 = tx + w >= width ? 1.0f : static_cast<float>(tx + w - kOverlap) / fw;
+            tile.d1 = ty + h >= height ? 1.0f : static_cast<float>(ty + h - kOverlap) / fh;
             e.tiles.push_back(std::move(tile));
-            if (tx + w >= tex.pixelWidth) break;
+            if (tx + w >= width) break;
         }
-        if (ty + std::min(limit, tex.pixelHeight - ty) >= tex.pixelHeight) break;
+        if (ty + std::min(side, height - ty) >= height) break;
     }
+}
+
+bool DrawListRenderer::MakeTexture(Tile& tile, const std::string& name) {
+    // Software textures are written in place (see CopyToSoftware).
+    sdl::TexturePtr t(SDL_CreateTexture(renderer_, software_ ? kSoftwareFormat : static_cast<Uint32>(SDL_PIXELFORMAT_RGBA32),
+                                        software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, tile.w, tile.h));
+    if (!t) {
+        LogError("draw: cannot create a " + std::to_string(tile.w) + " x " + std::to_string(tile.h) + " texture for \"" +
+                 name + "\": " + SDL_GetError());
+        return false;
+    }
+    SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t.get(), SDL_ScaleModeLinear);
+    if (DrawTrace* trace = CurrentDrawTrace()) trace->Made(t.get());
+    tile.texture = std::move(t);
+    texelsMade_ += static_cast<uint64_t>(tile.w) * static_cast<uint64_t>(tile.h);
     return true;
 }
 
@@ -281,11 +290,23 @@ void DrawListRenderer::FillRows(Tile& tile, const uint8_t* rgba, int width, int 
 bool DrawListRenderer::Upload(const Texture& tex) {
     pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.id == tex.id; }),
                    pending_.end());
+    if (!HasPixels(tex)) return false;
     Entry e;
-    if (!MakeTiles(tex, e)) return false;
-    for (Tile& tile : e.tiles) FillRows(tile, tex.rgba.data(), tex.pixelWidth, 0, tile.h);
+    if (!PlaceInPage(tex, e)) LayOutTiles(tex.pixelWidth, tex.pixelHeight, maxTextureSize(), e);
+    for (Tile& tile : e.tiles) {
+        if (!tile.lease && !MakeTexture(tile, tex.name)) return false;
+        FillRows(tile, tex.rgba.data(), tex.pixelWidth, 0, tile.h);
+    }
     textures_[tex.id] = std::move(e);
     return true;
+}
+
+int DrawListRenderer::ShareTileSide() const {
+    if (uploadBudget_ == 0) return 0;
+    // The largest square within the budget; tiles much smaller than that would only multiply
+    // the copies a picture is drawn with.
+    const auto side = static_cast<int>(std::sqrt(static_cast<double>(uploadBudget_)));
+    return std::clamp(side, 4 * kOverlap + 1, maxTextureSize());
 }
 
 void DrawListRenderer::OnTextureCreated(Texture& tex) {
@@ -295,46 +316,93 @@ void DrawListRenderer::OnTextureCreated(Texture& tex) {
         Upload(tex);
         return;
     }
+    if (!HasPixels(tex)) return;
     Pending p;
     p.id = tex.id;
+    p.name = tex.name;
     p.width = tex.pixelWidth;
-    if (!MakeTiles(tex, p.entry)) return;
+    // In a page, or in tiles without a GPU texture yet: each tile's is made when its turn
+    // comes (Advance).
+    if (!PlaceInPage(tex, p.entry)) LayOutTiles(tex.pixelWidth, tex.pixelHeight, ShareTileSide(), p.entry);
     // The texture frees its pixels once this returns: they are taken instead of copied.
     p.rgba = std::move(tex.rgba);
     pending_.push_back(std::move(p));
 }
 
 void DrawListRenderer::OnTextureDestroyed(uint32_t id) {
-    textures_.erase(id);
+    if (auto it = textures_.find(id); it != textures_.end()) {
+        if (uploadBudget_ > 0)
+            for (Tile& tile : it->second.tiles)
+                if (tile.texture) retired_.push_back(std::move(tile.texture));
+        textures_.erase(it);
+    }
     pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.id == id; }),
                    pending_.end());
 }
 
-bool DrawListRenderer::Advance(Pending& p, size_t texels) {
+bool DrawListRenderer::TextureReady(uint32_t id) const {
+    return std::none_of(pending_.begin(), pending_.end(), [id](const Pending& p) { return p.id == id; });
+}
+
+bool DrawListRenderer::Advance(Pending& p, Share& share) {
     while (p.tile < p.entry.tiles.size()) {
         Tile& tile = p.entry.tiles[p.tile];
-        const int rows = texels == 0 ? tile.h - p.row
-                                     : std::clamp(static_cast<int>(texels / static_cast<size_t>(tile.w)), 1, tile.h - p.row);
+        if (!tile.texture && !tile.lease) {
+            // The first step of a frame is taken even when larger than the budget.
+            const size_t texels = static_cast<size_t>(tile.w) * static_cast<size_t>(tile.h);
+            if (!share.all && texels > share.left && share.started) return false;
+            if (!MakeTexture(tile, p.name)) return true;  // said so; drawn as missing
+            share.left -= std::min(share.left, texels);
+            share.started = true;
+        }
+        if (!share.all && share.left == 0) return false;
+        const int rows = share.all ? tile.h - p.row
+                                   : std::clamp(static_cast<int>(share.left / static_cast<size_t>(tile.w)), 1, tile.h - p.row);
         FillRows(tile, p.rgba.data(), p.width, p.row, rows);
         p.row += rows;
+        share.left -= std::min(share.left, static_cast<size_t>(rows) * static_cast<size_t>(tile.w));
+        share.started = true;
         if (p.row >= tile.h) {
             ++p.tile;
             p.row = 0;
         }
-        if (texels != 0) {
-            const size_t done = static_cast<size_t>(rows) * static_cast<size_t>(tile.w);
-            if (done >= texels) break;
-            texels -= done;
-        }
     }
-    if (p.tile < p.entry.tiles.size()) return false;
     textures_[p.id] = std::move(p.entry);
     return true;
 }
 
+void DrawListRenderer::ReleasePixels(std::vector<uint8_t> rgba) {
+    if (rgba.empty()) return;
+    // One at a time; the last one was given back long ago (a texture's shares take frames).
+    if (release_.joinable()) release_.join();
+    release_ = std::thread([pixels = std::move(rgba)]() mutable { std::vector<uint8_t>().swap(pixels); });
+}
+
+void DrawListRenderer::DestroyRetired(size_t texels) {
+    size_t freed = 0;
+    while (retiredFrom_ < retired_.size() && (freed < texels || freed == 0)) {
+        sdl::TexturePtr& t = retired_[retiredFrom_++];
+        int w = 0, h = 0;
+        if (t && SDL_QueryTexture(t.get(), nullptr, nullptr, &w, &h) == 0)
+            freed += static_cast<size_t>(w) * static_cast<size_t>(h);
+        t.reset();
+    }
+    if (retiredFrom_ == retired_.size()) {
+        retired_.clear();
+        retiredFrom_ = 0;
+    }
+}
+
 void DrawListRenderer::PumpUploads() {
-    // One share a frame; a texture finished early leaves the rest of it unused.
-    if (!pending_.empty() && Advance(pending_.front(), uploadBudget_)) pending_.erase(pending_.begin());
+    // Freeing GPU memory costs a fraction of making it (an eighth on llvmpipe): two budgets'
+    // worth a frame.
+    DestroyRetired(uploadBudget_ * 2);
+    // The frame's share goes to the oldest texture first, what it leaves to the next ones.
+    Share share{uploadBudget_, false, false};
+    while (!pending_.empty() && Advance(pending_.front(), share)) {
+        ReleasePixels(std::move(pending_.front().rgba));
+        pending_.erase(pending_.begin());
+    }
 }
 
 const DrawListRenderer::Entry* DrawListRenderer::Find(uint32_t id) {
@@ -342,9 +410,12 @@ const DrawListRenderer::Entry* DrawListRenderer::Find(uint32_t id) {
     // Drawn before its turn came: finished now, so that nothing is drawn without it.
     for (auto p = pending_.begin(); p != pending_.end(); ++p)
         if (p->id == id) {
-            (void)Advance(*p, 0);
+            Share all{0, true, false};
+            (void)Advance(*p, all);
+            ReleasePixels(std::move(p->rgba));
             pending_.erase(p);
-            return &textures_.at(id);
+            auto it = textures_.find(id);
+            return it != textures_.end() ? &it->second : nullptr;
         }
     return nullptr;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Draws an sk::DrawList with an SDL_Renderer: the window's, or the software renderer of an
 // OffscreenRenderer. The app registers it as the texture sink (sk::SetTextureSink) before
-// assets load, so each texture is uploaded once, when it is created; pictures larger than
-// the renderer's texture limit are split into tiles. Each frame: Render(list, viewport).
+// assets load, so each texture is uploaded once, when it is created (or over frames, see
+// SetUploadBudget); pictures larger than the renderer's texture limit are split into tiles.
+// Each frame: Render(list, viewport).
 // A texture is uploaded at its pixel size; uv coordinates are shares of it, so a texture
 // shrunk at load draws over the same places. What the renderer keeps: the GPU copy of each
 // texture (for the software renderer, an ARGB surface of the same size in memory) until the
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -84,19 +86,28 @@ public:
     // Pages made so far.
     [[nodiscard]] size_t PageCount() const;
 
-    // Textures of more than `texels` texels created from then on are uploaded a share of
-    // `texels` a frame (at the start of Render), the oldest first, instead of at once: a
-    // level loaded ahead costs no long frame. One drawn before its turn is finished at once.
-    // 0 (the default) uploads every texture when it is created. Not used while textures
-    // keep their pixels (SetKeepTexturePixels).
+    // Textures of more than `texels` texels created from then on are uploaded in shares, at
+    // the start of Render, the oldest first, instead of at once: they are cut into tiles of
+    // at most `texels` texels (ShareTileSide), and each frame makes or fills at most `texels`
+    // texels of their GPU textures (one tile made, or filled, a frame: making one costs as
+    // much as filling it or more, the driver allocates and clears all of it), so that a
+    // level's pictures cost no long frame. One drawn before its turn is finished at once. 0 (the default) uploads every
+    // texture when it is created. Not used while textures keep their pixels
+    // (SetKeepTexturePixels).
     void SetUploadBudget(size_t texels) { uploadBudget_ = texels; }
+    // The side of the tiles of a texture uploaded in shares (0 without a budget).
+    [[nodiscard]] int ShareTileSide() const;
     // Textures still waiting for their share.
     [[nodiscard]] size_t PendingUploads() const { return pending_.size(); }
     // Textures handed to OnTextureCreated since the renderer was made.
     [[nodiscard]] uint64_t TexturesCreated() const { return texturesCreated_; }
+    // Texels of the GPU textures (tiles) made for textures since the renderer was made.
+    [[nodiscard]] uint64_t TexelsMade() const { return texelsMade_; }
 
     void OnTextureCreated(Texture& tex) override;
     void OnTextureDestroyed(uint32_t id) override;
+    // False while the texture waits for its shares.
+    [[nodiscard]] bool TextureReady(uint32_t id) const override;
     // Uploads a texture that was created before this renderer became the sink (it must
     // still hold its pixels). Returns false when it has none or the upload failed.
     bool Upload(const Texture& tex);
@@ -139,14 +150,25 @@ private:
     struct Entry {
         std::vector<Tile> tiles;
     };
-    // A texture uploaded in shares: its tiles exist, rows up to (tile, row) are filled.
+    // A texture uploaded in shares: the GPU textures of its tiles before `tile` are made and
+    // filled, that of `tile` is filled up to `row` when made; the later ones are not made yet.
+    // Its decoded pixels are freed off the frame once it is done (ReleasePixels).
     struct Pending {
         uint32_t id = 0;
+        std::string name;
         int width = 0;
         std::vector<uint8_t> rgba;
         Entry entry;
         size_t tile = 0;
         int row = 0;
+    };
+    // What one frame may still do for the pending textures: texels of GPU textures to make
+    // or fill (making one costs about as much as filling it, or more); `all` finishes a
+    // texture whatever it costs.
+    struct Share {
+        size_t left = 0;
+        bool all = false;
+        bool started = false;  // something was made or filled in this frame
     };
     struct Label {
         sdl::TexturePtr texture;
@@ -166,13 +188,27 @@ private:
     };
     struct Mapping;
 
-    [[nodiscard]] bool MakeTiles(const Texture& tex, Entry& e);
+    // Lays out the tiles of a texture of `width` x `height` texels, at most `side` texels a
+    // side (overlapping when there are several), without their GPU textures.
+    static void LayOutTiles(int width, int height, int side, Entry& e);
+    // Whether the texture has the pixels its size asks for (an error line when not).
+    [[nodiscard]] bool HasPixels(const Texture& tex) const;
+    // Makes the GPU texture of a laid-out tile (an error line naming `name` when it fails).
+    [[nodiscard]] bool MakeTexture(Tile& tile, const std::string& name);
     [[nodiscard]] bool Pageable(int w, int h) const;
+    // Places a texture that fits in a page there, as one tile; false when it does not.
+    [[nodiscard]] bool PlaceInPage(const Texture& tex, Entry& e);
     // Fills `rows` rows from `row` of a tile from the whole texture's pixels (`width` wide).
     void FillRows(Tile& tile, const uint8_t* rgba, int width, int row, int rows);
-    // Uploads up to `texels` more of a pending texture (0: all of it); true once complete.
-    bool Advance(Pending& p, size_t texels);
+    // Makes and fills as much more of a pending texture as the share allows; true once it
+    // is done with (uploaded, or dropped when a GPU texture could not be made).
+    bool Advance(Pending& p, Share& share);
     void PumpUploads();
+    // Destroys the retired GPU textures that `texels` of them allow (at least one).
+    void DestroyRetired(size_t texels);
+    // Frees a done texture's decoded pixels on a thread of their own: a level picture's
+    // 20 MB cost the frame a few milliseconds to give back.
+    void ReleasePixels(std::vector<uint8_t> rgba);
     // The uploaded texture, finishing it first when it is pending; null when there is none.
     [[nodiscard]] const Entry* Find(uint32_t id);
     void DrawMesh(const DrawList& list, const DrawItem& item, const Mapping& m);
@@ -213,8 +249,14 @@ private:
     std::unique_ptr<TexturePages> pages_;
     std::unordered_map<uint32_t, Entry> textures_;
     std::vector<Pending> pending_;
+    std::thread release_;
+    // GPU textures of destroyed textures, with a budget given back a few a frame (the oldest
+    // first): freeing a level picture's at once costs a frame milliseconds too.
+    std::vector<sdl::TexturePtr> retired_;
+    size_t retiredFrom_ = 0;
     size_t uploadBudget_ = 0;
     uint64_t texturesCreated_ = 0;
+    uint64_t texelsMade_ = 0;
     std::unordered_map<std::string, Label> labels_;
     std::unordered_map<std::string, LabelSlot> slots_;
     std::unique_ptr<LabelRasteriser> labelThread_;

@@ -46,9 +46,11 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, TextRendere
     w->accelerated_ = (info.flags & SDL_RENDERER_ACCELERATED) != 0;
     LogInfo("window: renderer " + w->rendererName_ + (w->accelerated_ ? " (accelerated)" : " (software)"));
     w->draw_ = std::make_unique<DrawListRenderer>(w->sdlRenderer_.get(), text);
-    // 64K texels (256 KiB) a frame: a level picture loaded ahead reaches the renderer over
-    // about ninety frames (1.5 s of a level that lasts a minute), each a small part of a frame.
-    w->draw_->SetUploadBudget(1 << 16);
+    // 256K texels (1 MiB) a frame, in tiles of 512 texels a side: a 2880 x 1920 level picture
+    // reaches the GPU over about 45 frames while the loading screen shows, each frame making
+    // or filling one tile (about 1 ms on Mesa's llvmpipe); smaller tiles would cost the
+    // drawing more copies.
+    w->draw_->SetUploadBudget(1 << 18);
     if (text && options.labelThread) w->draw_->SetLabelThread(true, text->contentRoot());
     w->screenshotDir_ = options.screenshotDir;
     SDL_StartTextInput();

@@ -12,6 +12,7 @@
 #include "platform/assets/asset_store.h"
 #include "platform/engine/engine.h"
 #include "platform/scene/graphics.h"
+#include "support/uploading_sink.h"
 
 using namespace sk;
 namespace fs = std::filesystem;
@@ -38,7 +39,10 @@ struct LoaderFixture : ::testing::Test {
         loader = std::make_unique<AssetLoader>(*store);
         canvas = engine.scenes.CreateScene("T")->root().CreateChild("Canvas");
         canvas->AddComponent<Canvas>();
-        engine.AddFrameHook([this](float) { store->Pump(); });
+        engine.AddFrameHook([this](float) {
+            store->Pump();
+            loader->Pump();
+        });
     }
     void TearDown() override {
         loader.reset();
@@ -293,4 +297,58 @@ TEST_F(LoaderFixture, APrefetchReadsTheFilesButKeepsNoTexture) {
     Until([&] { return done; });
     EXPECT_FALSE(got.succeeded);
     EXPECT_NE(got.error.find("not found"), std::string::npos) << got.error;
+}
+
+// An instance is built only once the renderer has its textures, its own and those of the
+// prefabs it places, on the GPU: until then the parent stays empty and nothing completes (an
+// unload meanwhile keeps the loaded prefab). A renderer with nothing on its way changes
+// nothing: the instance completes in the same frame as without one.
+TEST_F(LoaderFixture, AnInstanceWaitsUntilItsTexturesAreOnTheGpu) {
+    File("Resources/Prefabs/Button.prefab", kButton);
+    File("Resources/Prefabs/Panel.prefab", R"({"format":1,"root":{"name":"Panel",
+      "components":[{"type":"Image","sprite":"UI/blue.png"}],
+      "children":[{"prefab":"Prefabs/Button","name":"Ok"}]}})");
+    Png("UI/blue.png", 4, 4, 0x0000ffff);
+    int framesWithoutSink = -1;
+    // The texture still on the way: none without a renderer (null), none with one (""), the
+    // panel's own, the nested button's.
+    for (const char* uploading : {static_cast<const char*>(nullptr), "", "blue", "atlas"}) {
+        SCOPED_TRACE(uploading ? uploading : "no sink");
+        SpriteCache::Get().Clear();
+        loader = std::make_unique<AssetLoader>(*store);
+        test::UploadingSink sink;
+        if (uploading) {
+            sink.uploading = {uploading};
+            SetTextureSink(&sink);
+        }
+        const size_t before = canvas->childCount();
+        AssetHandle got;
+        bool done = false;
+        loader->InstantiateAsync("Prefabs/Panel", canvas, [&](const AssetHandle& h) {
+            got = h;
+            done = true;
+        });
+        int frames = 0;
+        for (; frames < 100 && !done && loader->InstancesWaiting() == 0; ++frames) engine.Step(1.0f / 60, {});
+        if (!uploading) framesWithoutSink = frames;
+        if (!uploading || !*uploading) {
+            EXPECT_TRUE(done);
+            EXPECT_EQ(frames, framesWithoutSink) << "a renderer with nothing on its way holds nothing back";
+        } else {
+            EXPECT_FALSE(done);
+            EXPECT_EQ(loader->InstancesWaiting(), 1u);
+            for (int i = 0; i < 5; ++i) engine.Step(1.0f / 60, {});
+            loader->UnloadUnusedAssets();
+            EXPECT_FALSE(done);
+            EXPECT_EQ(canvas->childCount(), before) << "nothing is shown before its textures";
+            sink.uploading.clear();
+            engine.Step(1.0f / 60, {});
+            EXPECT_TRUE(done) << "built in the first frame after its textures arrived";
+            EXPECT_EQ(loader->InstancesWaiting(), 0u);
+        }
+        ASSERT_TRUE(got.succeeded) << got.error;
+        EXPECT_EQ(got.result->parent(), canvas);
+        EXPECT_EQ(canvas->childCount(), before + 1);
+        SetTextureSink(nullptr);
+    }
 }

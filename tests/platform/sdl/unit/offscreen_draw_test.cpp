@@ -28,6 +28,18 @@ std::vector<uint8_t> GradientPicture(int w, int h) {
     return px;
 }
 
+// The gradient with waves in blue, a period of 64 texels each way: a texel taken from a
+// little off its place shows.
+std::vector<uint8_t> WavyPicture(int w, int h) {
+    std::vector<uint8_t> px = GradientPicture(w, h);
+    constexpr float kTurn = 6.2831853f / 64;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4 + 2] = static_cast<uint8_t>(
+                std::lround(128 + 110 * std::sin(static_cast<float>(x) * kTurn) * std::cos(static_cast<float>(y) * kTurn)));
+    return px;
+}
+
 void AddQuad(DrawList& list, uint32_t tex, Vec2 ll, Vec2 ur, Color c, float rotate = 0) {
     DrawItem it;
     it.texture = tex;
@@ -331,8 +343,8 @@ TEST(SpreadUploads, ATextureArrivesInSharesAndDrawsWhole) {
     auto off = OffscreenRenderer::Create(540, 960, nullptr);
     ASSERT_TRUE(off);
     sk::sdl::DrawListRenderer& r = off->renderer();
-    r.SetMaxTextureSize(512);  // 1000 x 800 in four tiles
-    r.SetUploadBudget(100000);
+    r.SetMaxTextureSize(512);
+    r.SetUploadBudget(100000);  // 1000 x 800 in twelve tiles of 316 texels a side
     SetTextureSink(&r);
     TexturePtr waiting = CreateTexture("waiting", 1000, 800, GradientPicture(1000, 800));
     TexturePtr drawnEarly = CreateTexture("early", 1000, 800, GradientPicture(1000, 800));
@@ -365,9 +377,10 @@ TEST(SpreadUploads, ATextureArrivesInSharesAndDrawsWhole) {
         off->Render(list);
         ++frames;
     }
-    // 800,000 texels at 100,000 a frame: eight frames, one more where a share ends at a tile.
-    EXPECT_GE(frames, 8);
-    EXPECT_LE(frames, 9);
+    // 800,000 texels made and filled, 100,000 a frame: sixteen frames, one more where a
+    // share ends at a tile.
+    EXPECT_GE(frames, 16);
+    EXPECT_LE(frames, 17);
     AddQuad(list, waiting->id, {0, 0}, {540, 960}, {1, 1, 1, 1});
     off->Render(list);
     expectPicture("uploaded in shares");
@@ -375,3 +388,65 @@ TEST(SpreadUploads, ATextureArrivesInSharesAndDrawsWhole) {
 }
 
 }  // namespace
+
+// A texture uploaded in shares is cut into tiles within the budget, and each tile's GPU
+// texture is made only when its turn comes: no frame makes more than the budget,
+// the texture is not ready until its last share, and then it draws, straight, zoomed across
+// its seams, what the same texture uploaded at once as one draws.
+TEST(SpreadUploads, TilesMadeInSharesDrawWhatOneTextureDraws) {
+    SetKeepTexturePixels(false);
+    constexpr int kW = 1300, kH = 900;
+    constexpr size_t kBudget = 200000;  // tiles of 447 texels a side: 3 x 3 of them
+    auto whole = OffscreenRenderer::Create(540, 960, nullptr);
+    auto shared = OffscreenRenderer::Create(540, 960, nullptr);
+    ASSERT_TRUE(whole && shared);
+    shared->renderer().SetUploadBudget(kBudget);
+    SetTextureSink(&whole->renderer());
+    TexturePtr one = CreateTexture("one", kW, kH, WavyPicture(kW, kH));
+    SetTextureSink(&shared->renderer());
+    TexturePtr tiled = CreateTexture("tiled", kW, kH, WavyPicture(kW, kH));
+    sk::sdl::DrawListRenderer& r = shared->renderer();
+    EXPECT_EQ(whole->renderer().TileCount(one->id), 1u);
+    EXPECT_EQ(r.ShareTileSide(), 447);
+    EXPECT_EQ(r.TileCount(tiled->id), 9u);
+    EXPECT_EQ(r.TexelsMade(), 0u) << "no GPU texture is made before the first share";
+
+    DrawList empty;
+    empty.screenSize = {540, 960};
+    int frames = 0;
+    while (r.PendingUploads() > 0 && frames < 100) {
+        EXPECT_FALSE(TextureReady(*tiled)) << "frame " << frames;
+        const uint64_t before = r.TexelsMade();
+        shared->Render(empty);
+        EXPECT_LE(r.TexelsMade() - before, kBudget) << "frame " << frames;
+        ++frames;
+    }
+    EXPECT_TRUE(TextureReady(*tiled));
+    EXPECT_GE(r.TexelsMade(), static_cast<uint64_t>(kW) * kH);  // with the tiles' overlaps
+    // 1.17 M texels (with the overlaps) made and filled, 200,000 a frame.
+    EXPECT_GE(frames, 12);
+    EXPECT_LE(frames, 14);
+
+    struct Case {
+        const char* what;
+        Vec2 ll, ur;
+    };
+    // Turned or shrunk, the software renderer samples one large texture and its tiles apart
+    // (its triangles' integer steps, each piece's whole-texel source rectangle);
+    // Offscreen.PictureAboveTheTextureLimitDrawsRightInTiles checks those against the picture.
+    for (const Case& c : {Case{"straight", {0, 0}, {540, 960}}, Case{"zoomed across the seams", {-700, -400}, {1300, 1500}},
+                          Case{"zoomed further", {-1500, -1200}, {1800, 1800}}}) {
+        DrawList a, b;
+        a.screenSize = b.screenSize = {540, 960};
+        AddQuad(a, one->id, c.ll, c.ur, {1, 1, 1, 1});
+        AddQuad(b, tiled->id, c.ll, c.ur, {1, 1, 1, 1});
+        whole->Render(a);
+        shared->Render(b);
+        int wrong = 0;
+        for (int row = 0; row < 960; ++row)
+            for (int x = 0; x < 540; ++x)
+                if (!Near(whole->PixelAt(x, row), shared->PixelAt(x, row), 0.04f)) ++wrong;
+        EXPECT_EQ(wrong, 0) << c.what << ": " << wrong << " pixels differ";
+    }
+    SetTextureSink(nullptr);
+}
