@@ -256,10 +256,21 @@ void DrawListRenderer::LayOutTiles(int width, int height, int side, Entry& e) {
     }
 }
 
-bool DrawListRenderer::MakeTexture(Tile& tile, const std::string& name) {
+bool DrawListRenderer::MakeTexture(Tile& tile, const std::string& name, int side) {
+    if (side > 0) {
+        // A tile of a texture uploaded in shares: a square GPU texture of the tiles' side, the
+        // tile in its upper left corner, so that it can serve any tile once its texture goes.
+        tile.texW = tile.texH = side;
+        if (!spare_.empty()) {
+            tile.texture = std::move(spare_.back());
+            spare_.pop_back();
+            return true;
+        }
+    }
+    const int w = tile.texW > 0 ? tile.texW : tile.w, h = tile.texH > 0 ? tile.texH : tile.h;
     // Software textures are written in place (see CopyToSoftware).
     sdl::TexturePtr t(SDL_CreateTexture(renderer_, software_ ? kSoftwareFormat : static_cast<Uint32>(SDL_PIXELFORMAT_RGBA32),
-                                        software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, tile.w, tile.h));
+                                        software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h));
     if (!t) {
         LogError("draw: cannot create a " + std::to_string(tile.w) + " x " + std::to_string(tile.h) + " texture for \"" +
                  name + "\": " + SDL_GetError());
@@ -269,7 +280,7 @@ bool DrawListRenderer::MakeTexture(Tile& tile, const std::string& name) {
     SDL_SetTextureScaleMode(t.get(), SDL_ScaleModeLinear);
     if (DrawTrace* trace = CurrentDrawTrace()) trace->Made(t.get());
     tile.texture = std::move(t);
-    texelsMade_ += static_cast<uint64_t>(tile.w) * static_cast<uint64_t>(tile.h);
+    texelsMade_ += static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
     return true;
 }
 
@@ -332,8 +343,16 @@ void DrawListRenderer::OnTextureCreated(Texture& tex) {
 void DrawListRenderer::OnTextureDestroyed(uint32_t id) {
     if (auto it = textures_.find(id); it != textures_.end()) {
         if (uploadBudget_ > 0)
-            for (Tile& tile : it->second.tiles)
-                if (tile.texture) retired_.push_back(std::move(tile.texture));
+            for (Tile& tile : it->second.tiles) {
+                if (!tile.texture) continue;
+                // Square share tiles serve the next picture (up to about one picture's worth):
+                // a GPU texture reused costs no allocation, which is most of making one.
+                const int side = ShareTileSide();
+                if (tile.texW == side && tile.texH == side && spare_.size() < kSpareTiles)
+                    spare_.push_back(std::move(tile.texture));
+                else
+                    retired_.push_back(std::move(tile.texture));
+            }
         textures_.erase(it);
     }
     pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.id == id; }),
@@ -348,10 +367,12 @@ bool DrawListRenderer::Advance(Pending& p, Share& share) {
     while (p.tile < p.entry.tiles.size()) {
         Tile& tile = p.entry.tiles[p.tile];
         if (!tile.texture && !tile.lease) {
-            // The first step of a frame is taken even when larger than the budget.
-            const size_t texels = static_cast<size_t>(tile.w) * static_cast<size_t>(tile.h);
+            // The first step of a frame is taken even when larger than the budget. A tile's GPU
+            // texture is a square of the tiles' side (see MakeTexture).
+            const auto side = static_cast<size_t>(ShareTileSide());
+            const size_t texels = side * side;
             if (!share.all && texels > share.left && share.started) return false;
-            if (!MakeTexture(tile, p.name)) return true;  // said so; drawn as missing
+            if (!MakeTexture(tile, p.name, ShareTileSide())) return true;  // said so; drawn as missing
             share.left -= std::min(share.left, texels);
             share.started = true;
         }
@@ -785,8 +806,8 @@ void DrawListRenderer::DrawMesh(const DrawList& list, const DrawItem& item, cons
             if (p.n < 3) continue;
             for (int k = 0; k < p.n; ++k) {
                 // SDL refuses uv outside 0..1, which the division can pass by a rounding error.
-                p.v[k].tex_coord.x = Clamp01((p.v[k].tex_coord.x - tile.u0) / (tile.u1 - tile.u0));
-                p.v[k].tex_coord.y = Clamp01((p.v[k].tex_coord.y - tile.v0) / (tile.v1 - tile.v0));
+                p.v[k].tex_coord = tile.InTexture(Clamp01((p.v[k].tex_coord.x - tile.u0) / (tile.u1 - tile.u0)),
+                                                  Clamp01((p.v[k].tex_coord.y - tile.v0) / (tile.v1 - tile.v0)));
             }
             for (int k = 1; k + 1 < p.n; ++k) {
                 scratch_.push_back(p.v[0]);

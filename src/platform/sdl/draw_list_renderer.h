@@ -194,7 +194,9 @@ private:
     // Whether the texture has the pixels its size asks for (an error line when not).
     [[nodiscard]] bool HasPixels(const Texture& tex) const;
     // Makes the GPU texture of a laid-out tile (an error line naming `name` when it fails).
-    [[nodiscard]] bool MakeTexture(Tile& tile, const std::string& name);
+    // Makes the tile's GPU texture; `side` > 0 for a tile of a texture uploaded in shares (a
+    // square of that side, taken from the spare ones when there is one).
+    [[nodiscard]] bool MakeTexture(Tile& tile, const std::string& name, int side = 0);
     [[nodiscard]] bool Pageable(int w, int h) const;
     // Places a texture that fits in a page there, as one tile; false when it does not.
     [[nodiscard]] bool PlaceInPage(const Texture& tex, Entry& e);
@@ -253,6 +255,9 @@ private:
     // GPU textures of destroyed textures, with a budget given back a few a frame (the oldest
     // first): freeing a level picture's at once costs a frame milliseconds too.
     std::vector<sdl::TexturePtr> retired_;
+    // GPU textures of share tiles whose texture is gone, for the next ones.
+    std::vector<sdl::TexturePtr> spare_;
+    static constexpr size_t kSpareTiles = 32;
     size_t retiredFrom_ = 0;
     size_t uploadBudget_ = 0;
     uint64_t texturesCreated_ = 0;

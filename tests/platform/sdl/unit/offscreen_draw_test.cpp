@@ -377,10 +377,11 @@ TEST(SpreadUploads, ATextureArrivesInSharesAndDrawsWhole) {
         off->Render(list);
         ++frames;
     }
-    // 800,000 texels made and filled, 100,000 a frame: sixteen frames, one more where a
-    // share ends at a tile.
-    EXPECT_GE(frames, 16);
-    EXPECT_LE(frames, 17);
+    // Twelve tiles made as squares of 316 texels (1.2 M texels: a tile's GPU texture is a
+    // square of the tiles' side) and 800,000 texels filled, 100,000 a frame: twenty frames,
+    // up to three more where a share ends at a tile.
+    EXPECT_GE(frames, 20);
+    EXPECT_LE(frames, 23);
     AddQuad(list, waiting->id, {0, 0}, {540, 960}, {1, 1, 1, 1});
     off->Render(list);
     expectPicture("uploaded in shares");
@@ -423,9 +424,10 @@ TEST(SpreadUploads, TilesMadeInSharesDrawWhatOneTextureDraws) {
     }
     EXPECT_TRUE(TextureReady(*tiled));
     EXPECT_GE(r.TexelsMade(), static_cast<uint64_t>(kW) * kH);  // with the tiles' overlaps
-    // 1.17 M texels (with the overlaps) made and filled, 200,000 a frame.
-    EXPECT_GE(frames, 12);
-    EXPECT_LE(frames, 14);
+    // Nine squares of 447 texels made (1.8 M texels) and 1.17 M (with the overlaps) filled,
+    // 200,000 a frame: fifteen frames, up to three more where a share ends at a tile.
+    EXPECT_GE(frames, 15);
+    EXPECT_LE(frames, 18);
 
     struct Case {
         const char* what;
@@ -448,5 +450,28 @@ TEST(SpreadUploads, TilesMadeInSharesDrawWhatOneTextureDraws) {
                 if (!Near(whole->PixelAt(x, row), shared->PixelAt(x, row), 0.04f)) ++wrong;
         EXPECT_EQ(wrong, 0) << c.what << ": " << wrong << " pixels differ";
     }
+
+    // The next picture of the same size takes the GPU textures the last one left: nothing
+    // new is made, and it draws its own pixels, not the last one's.
+    tiled.reset();
+    SetTextureSink(&whole->renderer());
+    TexturePtr oneNext = CreateTexture("one next", kW, kH, GradientPicture(kW, kH));
+    SetTextureSink(&shared->renderer());
+    TexturePtr next = CreateTexture("next", kW, kH, GradientPicture(kW, kH));
+    const uint64_t madeBefore = r.TexelsMade();
+    for (frames = 0; r.PendingUploads() > 0 && frames < 100; ++frames) shared->Render(empty);
+    EXPECT_TRUE(TextureReady(*next));
+    EXPECT_EQ(r.TexelsMade(), madeBefore);
+    DrawList a, b;
+    a.screenSize = b.screenSize = {540, 960};
+    AddQuad(a, oneNext->id, {-700, -400}, {1300, 1500}, {1, 1, 1, 1});
+    AddQuad(b, next->id, {-700, -400}, {1300, 1500}, {1, 1, 1, 1});
+    whole->Render(a);
+    shared->Render(b);
+    int wrong = 0;
+    for (int row = 0; row < 960; row += 3)
+        for (int x = 0; x < 540; x += 3)
+            if (!Near(whole->PixelAt(x, row), shared->PixelAt(x, row), 0.04f)) ++wrong;
+    EXPECT_EQ(wrong, 0) << "the next picture in reused tiles: " << wrong << " pixels differ";
     SetTextureSink(nullptr);
 }
