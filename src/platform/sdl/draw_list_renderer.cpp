@@ -342,12 +342,12 @@ void DrawListRenderer::OnTextureCreated(Texture& tex) {
 
 void DrawListRenderer::OnTextureDestroyed(uint32_t id) {
     if (auto it = textures_.find(id); it != textures_.end()) {
+        // Square share tiles serve the next picture (up to about one picture's worth): a GPU
+        // texture reused costs no allocation, which is most of making one.
+        const int side = ShareTileSide();
         if (uploadBudget_ > 0)
             for (Tile& tile : it->second.tiles) {
                 if (!tile.texture) continue;
-                // Square share tiles serve the next picture (up to about one picture's worth):
-                // a GPU texture reused costs no allocation, which is most of making one.
-                const int side = ShareTileSide();
                 if (tile.texW == side && tile.texH == side && spare_.size() < kSpareTiles)
                     spare_.push_back(std::move(tile.texture));
                 else
@@ -369,10 +369,10 @@ bool DrawListRenderer::Advance(Pending& p, Share& share) {
         if (!tile.texture && !tile.lease) {
             // The first step of a frame is taken even when larger than the budget. A tile's GPU
             // texture is a square of the tiles' side (see MakeTexture).
-            const auto side = static_cast<size_t>(ShareTileSide());
-            const size_t texels = side * side;
+            const int side = ShareTileSide();
+            const size_t texels = static_cast<size_t>(side) * static_cast<size_t>(side);
             if (!share.all && texels > share.left && share.started) return false;
-            if (!MakeTexture(tile, p.name, ShareTileSide())) return true;  // said so; drawn as missing
+            if (!MakeTexture(tile, p.name, side)) return true;  // said so; drawn as missing
             share.left -= std::min(share.left, texels);
             share.started = true;
         }
@@ -1039,26 +1039,22 @@ void DrawListRenderer::DrawLabel(Label& label, const TextDraw& t, float s, int c
     const SDL_Color c = ToSdl(vertexColor);
     label.box.w = label.w;
     label.box.h = label.h;
-    const SDL_FPoint uv[4] = {label.box.InTexture(0, 0), label.box.InTexture(1, 0), label.box.InTexture(1, 1),
-                              label.box.InTexture(0, 1)};
+    const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     static constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
-    if (texture != batchTexture_) {
-        Flush();
-        batchTexture_ = texture;
-    }
     SDL_Vertex v[6];
     for (int k = 0; k < 6; ++k) v[k] = {p[kOrder[k]], c, uv[kOrder[k]]};
     QuadRect q;
     if (useBlits && AsQuad(v, q) && CanBlit(q)) {
         Flush();
-        // The quad's uv are the page's; the blit takes the label's own.
-        q.ul = q.ul < q.ur ? 0.0f : 1.0f;
-        q.ur = 1.0f - q.ul;
-        q.vt = q.vt < q.vb ? 0.0f : 1.0f;
-        q.vb = 1.0f - q.vt;
         BlitPiece(q, texture, label.box);
         return;
     }
+    if (texture != batchTexture_) {
+        Flush();
+        batchTexture_ = texture;
+    }
+    // The label's own uv to its place in a page.
+    for (SDL_Vertex& x : v) x.tex_coord = label.box.InTexture(x.tex_coord.x, x.tex_coord.y);
     Push(v[0], v[1], v[2]);
     Push(v[3], v[4], v[5]);
 }
