@@ -18,6 +18,7 @@
 // and texts, the textures created, the labels rasterised in them and arrived from the label
 // thread, the uploads still waiting, the frames since the last level appeared and the log lines
 // written during them; then the same figures' mean over those frames beside the median frame's.
+// SK_BENCH_WINDOW_CHANGE=1 lists every frame of each level change the same way.
 // A level change runs from the frame the level is asked for (logged "LoadLevel(") to 120
 // frames after the one it appears in; the worst frame of each is listed, and the worst of all
 // of them over the median is the second ratio, goal <= 2: no frame of a level change (its
@@ -72,7 +73,8 @@ bool EnvOn(const char* name) {
     return s && *s && *s != '0';
 }
 bool Tail() { return EnvOn("SK_BENCH_WINDOW_TAIL"); }
-bool Breakdown() { return Tail() || EnvOn("SK_BENCH_WINDOW_BREAKDOWN"); }
+bool ChangeFrames() { return EnvOn("SK_BENCH_WINDOW_CHANGE"); }
+bool Breakdown() { return Tail() || ChangeFrames() || EnvOn("SK_BENCH_WINDOW_BREAKDOWN"); }
 
 // One frame's parts: the window's four and the step's seven.
 struct Parts {
@@ -92,6 +94,7 @@ std::vector<Change> g_changes;
 std::vector<Parts> g_long;  // frames over twice the median, of the last run
 std::vector<Parts> g_change;  // the frames of each level change, of the last run
 std::vector<Parts> g_tail;  // frames between the 98th and 99.5th percentile, of the last run
+std::vector<Parts> g_changeFrames;  // with SK_BENCH_WINDOW_CHANGE, every frame of each level change
 Parts g_tailMean, g_medianFrame;
 
 void AddParts(Parts& sum, const Parts& p) {
@@ -147,6 +150,14 @@ void PrintTail() {
 }
 
 void PrintBreakdown() {
+    if (ChangeFrames()) {
+        std::printf("every frame of each level change, from the one it was asked in (lab: on the frame / arrived)\n");
+        for (const Parts& p : g_changeFrames) {
+            char what[32];
+            std::snprintf(what, sizeof what, "  #%-6zu", p.index);
+            PrintTailLine(what, p, 1);
+        }
+    }
     if (Tail()) {
         PrintTail();
         return;
@@ -217,7 +228,7 @@ void BM_WindowFramesThroughAutoplayedLevels(benchmark::State& state) {
         std::vector<size_t> appeared;
         std::vector<size_t> asked;  // the frames in which a level was asked for
         std::vector<std::string> logs;  // per frame, with the tail's listing
-        const bool tail = Tail();
+        const bool tail = Tail() || ChangeFrames();
         const sk::LogSink previous = sk::SetLogSink([&](sk::LogLevel level, std::string_view line) {
             if (line.find("OnLoadLevelComplete") != std::string_view::npos) appeared.push_back(frames.size());
             if (line.rfind("LoadLevel(", 0) == 0) asked.push_back(frames.size());
@@ -291,6 +302,7 @@ void BM_WindowFramesThroughAutoplayedLevels(benchmark::State& state) {
                 g_change.push_back(p);
             }
         g_changes.clear();
+        g_changeFrames.clear();
         g_changeWorst = 0;
         // Each level that appeared, from the first time one was asked for after the last one
         // appeared.
@@ -307,6 +319,15 @@ void BM_WindowFramesThroughAutoplayedLevels(benchmark::State& state) {
                     c.worst.total = frames[i];
                 }
             g_changeWorst = std::max(g_changeWorst, c.worst.total);
+            if (ChangeFrames())
+                for (size_t i = c.asked; i <= c.appeared + kChangeTail && i < frames.size(); ++i) {
+                    Parts p = i < parts.size() ? parts[i] : Parts{};
+                    p.index = i;
+                    p.total = frames[i];
+                    p.sinceLevel = i >= c.appeared ? i - c.appeared : 0;
+                    if (i < logs.size()) p.log = logs[i];
+                    g_changeFrames.push_back(p);
+                }
             g_changes.push_back(c);
         }
         state.counters["change_worst_ms"] = g_changeWorst;

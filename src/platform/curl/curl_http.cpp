@@ -349,6 +349,12 @@ void CurlHttp::Post(std::string url, HttpHeaders headers, std::string body, Http
 
 void CurlHttp::Pump() {
     if (impl_->shutDown) return;
+    // Most frames have no answer: then no deque is made (making and dropping one allocates
+    // and frees its blocks).
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (impl_->completed.empty()) return;
+    }
     std::deque<std::pair<HttpCallback, HttpResponse>> ready;
     {
         std::lock_guard lock(impl_->mutex);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/log.h"
 #include "platform/sdl/draw_trace.h"
@@ -167,18 +168,41 @@ size_t DrawListRenderer::TileCount(uint32_t id) const {
     return 0;
 }
 
+bool Opaque(const uint8_t* src, int stride, int w, int h) {
+    // Two pixels at a time ANDed together, then the alpha bytes of what is left (a level
+    // picture's share is a megabyte: a byte at a time cost a third of a millisecond).
+    uint64_t all = ~uint64_t{0};
+    for (int row = 0; row < h; ++row) {
+        const uint8_t* p = src + static_cast<size_t>(row) * static_cast<size_t>(stride) * 4;
+        const uint8_t* end = p + static_cast<size_t>(w) * 4;
+        uint64_t a = ~uint64_t{0}, b = ~uint64_t{0};
+        for (; p + 16 <= end; p += 16) {
+            uint64_t x, y;
+            std::memcpy(&x, p, 8);
+            std::memcpy(&y, p + 8, 8);
+            a &= x;
+            b &= y;
+        }
+        for (; p + 8 <= end; p += 8) {
+            uint64_t x;
+            std::memcpy(&x, p, 8);
+            a &= x;
+        }
+        if (p < end) {
+            uint32_t x;
+            std::memcpy(&x, p, 4);
+            a &= 0xFFFFFFFF00000000u | x;
+        }
+        all &= a & b;
+    }
+    uint8_t bytes[8];
+    std::memcpy(bytes, &all, 8);
+    return bytes[3] == 255 && bytes[7] == 255;
+}
+
 namespace {
 
 // Whether every texel of the w x h block at `src` (rows of `stride` texels) has alpha 255.
-bool Opaque(const uint8_t* src, int stride, int w, int h) {
-    uint8_t all = 255;
-    for (int row = 0; row < h; ++row) {
-        const uint8_t* p = src + static_cast<size_t>(row) * static_cast<size_t>(stride) * 4;
-        for (int x = 0; x < w; ++x) all &= p[static_cast<size_t>(x) * 4 + 3];
-    }
-    return all == 255;
-}
-
 // Writes an RGBA block straight into rows of a streaming texture of the software renderer's
 // format (one pass, no staging copy: a level picture is 22 MB) and says whether it is opaque.
 bool CopyToSoftware(SDL_Texture* texture, const SDL_Rect& rows, const uint8_t* src, int stride) {
@@ -312,11 +336,17 @@ bool DrawListRenderer::Upload(const Texture& tex) {
     return true;
 }
 
+void DrawListRenderer::SetUploadBudget(size_t texels, int tileSide) {
+    uploadBudget_ = texels;
+    shareTileSide_ = tileSide;
+    if (pages_ && !software_) pages_->ReserveStaging(texels);
+}
+
 int DrawListRenderer::ShareTileSide() const {
     if (uploadBudget_ == 0) return 0;
-    // The largest square within the budget; tiles much smaller than that would only multiply
-    // the copies a picture is drawn with.
-    const auto side = static_cast<int>(std::sqrt(static_cast<double>(uploadBudget_)));
+    // By default the largest square within the budget; tiles much smaller than that would
+    // only multiply the copies a picture is drawn with.
+    const int side = shareTileSide_ > 0 ? shareTileSide_ : static_cast<int>(std::sqrt(static_cast<double>(uploadBudget_)));
     return std::clamp(side, 4 * kOverlap + 1, maxTextureSize());
 }
 
@@ -367,14 +397,14 @@ bool DrawListRenderer::Advance(Pending& p, Share& share) {
     while (p.tile < p.entry.tiles.size()) {
         Tile& tile = p.entry.tiles[p.tile];
         if (!tile.texture && !tile.lease) {
-            // The first step of a frame is taken even when larger than the budget. A tile's GPU
-            // texture is a square of the tiles' side (see MakeTexture).
-            const int side = ShareTileSide();
-            const size_t texels = static_cast<size_t>(side) * static_cast<size_t>(side);
-            if (!share.all && texels > share.left && share.started) return false;
-            if (!MakeTexture(tile, p.name, side)) return true;  // said so; drawn as missing
-            share.left -= std::min(share.left, texels);
-            share.started = true;
+            // A tile's GPU texture (a square of the tiles' side, see MakeTexture) is made in a
+            // frame of its own: making one is the dearest step there is (the driver allocates
+            // and clears it), and filling rows on top of it would only make that frame longer.
+            // One left by an earlier picture is taken at no cost.
+            const bool made = spare_.empty();
+            if (made && !share.all && share.started) return false;
+            if (!MakeTexture(tile, p.name, ShareTileSide())) return true;  // said so; drawn as missing
+            if (made && !share.all) return false;
         }
         if (!share.all && share.left == 0) return false;
         const int rows = share.all ? tile.h - p.row

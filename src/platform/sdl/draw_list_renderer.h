@@ -33,6 +33,10 @@ struct SDL_Vertex;
 
 namespace sk::sdl {
 
+// Whether every texel of a w x h block of RGBA texels (rows `stride` texels apart) has full
+// alpha: such a block is drawn with blending off.
+[[nodiscard]] bool Opaque(const uint8_t* src, int stride, int w, int h);
+
 class TextRenderer;
 class LabelRasteriser;
 struct LabelStyle;
@@ -87,14 +91,14 @@ public:
     [[nodiscard]] size_t PageCount() const;
 
     // Textures of more than `texels` texels created from then on are uploaded in shares, at
-    // the start of Render, the oldest first, instead of at once: they are cut into tiles of
-    // at most `texels` texels (ShareTileSide), and each frame makes or fills at most `texels`
-    // texels of their GPU textures (one tile made, or filled, a frame: making one costs as
-    // much as filling it or more, the driver allocates and clears all of it), so that a
-    // level's pictures cost no long frame. One drawn before its turn is finished at once. 0 (the default) uploads every
-    // texture when it is created. Not used while textures keep their pixels
-    // (SetKeepTexturePixels).
-    void SetUploadBudget(size_t texels) { uploadBudget_ = texels; }
+    // the start of Render, the oldest first, instead of at once: they are cut into square
+    // tiles of `tileSide` texels a side (0: the largest square within `texels`), and each
+    // frame either makes one tile's GPU texture (the driver allocates and clears it, which
+    // costs several times filling it) or fills at most `texels` texels of them, so that a
+    // level's pictures cost no long frame. One drawn before
+    // its turn is finished at once. 0 (the default) uploads every texture when it is
+    // created. Not used while textures keep their pixels (SetKeepTexturePixels).
+    void SetUploadBudget(size_t texels, int tileSide = 0);
     // The side of the tiles of a texture uploaded in shares (0 without a budget).
     [[nodiscard]] int ShareTileSide() const;
     // Textures still waiting for their share.
@@ -260,6 +264,7 @@ private:
     static constexpr size_t kSpareTiles = 32;
     size_t retiredFrom_ = 0;
     size_t uploadBudget_ = 0;
+    int shareTileSide_ = 0;
     uint64_t texturesCreated_ = 0;
     uint64_t texelsMade_ = 0;
     std::unordered_map<std::string, Label> labels_;

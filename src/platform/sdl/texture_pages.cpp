@@ -111,6 +111,13 @@ TexturePages::Lease TexturePages::Allocate(int w, int h) {
     return lease;
 }
 
+void TexturePages::ReserveStaging(size_t texels) {
+    // A share of a page-wide texture: its rows with their borders, and the border rows.
+    const auto sw = static_cast<size_t>(pageW_);
+    const size_t rows = texels / std::max<size_t>(1, sw - 2 * static_cast<size_t>(pad_)) + 2 * static_cast<size_t>(pad_) + 1;
+    if (staging_.size() < sw * rows * 4) staging_.resize(sw * rows * 4);
+}
+
 bool TexturePages::Fill(const Lease& lease, int w, int h, int row, int rows, const uint8_t* rgba, int pitch) {
     SDL_Texture* page = lease.page();
     if (!page || rows <= 0 || row < 0 || row + rows > h) return false;

@@ -87,6 +87,9 @@ public:
     // place, and the border next to them; the first and last rows of the place also fill the
     // border above and below.
     bool Fill(const Lease& lease, int w, int h, int row, int rows, const uint8_t* rgba, int pitch);
+    // Makes the buffer Fill copies through ready for `texels` texels and their border now:
+    // growing it in the middle of a level change faulted a megabyte of fresh pages in.
+    void ReserveStaging(size_t texels);
     [[nodiscard]] size_t PageCount() const { return pages_.size(); }
     [[nodiscard]] int pageWidth() const { return pageW_; }
     [[nodiscard]] int pageHeight() const { return pageH_; }

@@ -46,11 +46,14 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, TextRendere
     w->accelerated_ = (info.flags & SDL_RENDERER_ACCELERATED) != 0;
     LogInfo("window: renderer " + w->rendererName_ + (w->accelerated_ ? " (accelerated)" : " (software)"));
     w->draw_ = std::make_unique<DrawListRenderer>(w->sdlRenderer_.get(), text);
-    // 256K texels (1 MiB) a frame, in tiles of 512 texels a side: a 2880 x 1920 level picture
-    // reaches the GPU over about 45 frames while the loading screen shows, each frame making
-    // or filling one tile (about 1 ms on Mesa's llvmpipe); smaller tiles would cost the
-    // drawing more copies.
-    w->draw_->SetUploadBudget(1 << 18);
+    // Level pictures reach the GPU in tiles of 512 texels a side (a 2880 x 1920 picture in 24)
+    // while the loading screen shows: a frame either makes one tile's texture (1.2 ms on Mesa's
+    // llvmpipe, nearly all of it the kernel faulting in and clearing the megabyte the driver
+    // allocates) or fills two tiles' worth of texels (0.5 ms), so a picture that takes the last
+    // one's textures arrives in 12 frames. Smaller tiles make cheaper steps but cost every
+    // frame of the level more copies from more textures (388 texels a side: 40 tiles, 0.9 ms
+    // to make one, and a median level frame 0.13 ms dearer).
+    w->draw_->SetUploadBudget(2 * 512 * 512, 512);
     if (text && options.labelThread) w->draw_->SetLabelThread(true, text->contentRoot());
     w->screenshotDir_ = options.screenshotDir;
     SDL_StartTextInput();

@@ -377,9 +377,9 @@ TEST(SpreadUploads, ATextureArrivesInSharesAndDrawsWhole) {
         off->Render(list);
         ++frames;
     }
-    // Twelve tiles made as squares of 316 texels (1.2 M texels: a tile's GPU texture is a
-    // square of the tiles' side) and 800,000 texels filled, 100,000 a frame: twenty frames,
-    // up to three more where a share ends at a tile.
+    // Twelve tiles made as squares of 316 texels (a tile's GPU texture is a square of the
+    // tiles' side, its whole budget), a frame each, and 800,000 texels filled, 100,000 a
+    // frame: twenty frames, up to three more where a share ends at a tile.
     EXPECT_GE(frames, 20);
     EXPECT_LE(frames, 23);
     AddQuad(list, waiting->id, {0, 0}, {540, 960}, {1, 1, 1, 1});
@@ -389,6 +389,63 @@ TEST(SpreadUploads, ATextureArrivesInSharesAndDrawsWhole) {
 }
 
 }  // namespace
+
+// Making a tile's GPU texture is a frame's whole share, whatever the budget leaves: the
+// driver allocates and clears it, which costs several fills of it. A first picture takes
+// turns, a frame making a tile's texture and the next filling it; the next picture of its
+// size takes those textures and is filled by the budget alone.
+TEST(SpreadUploads, AFrameThatMakesATileTextureDoesNothingElse) {
+    SetKeepTexturePixels(false);
+    auto off = OffscreenRenderer::Create(540, 960, nullptr);
+    ASSERT_TRUE(off);
+    sk::sdl::DrawListRenderer& r = off->renderer();
+    constexpr int kSide = 316;
+    r.SetUploadBudget(4 * kSide * kSide, kSide);  // room for a make and three tiles' fill
+    EXPECT_EQ(r.ShareTileSide(), kSide);
+    SetTextureSink(&r);
+    DrawList empty;
+    empty.screenSize = {540, 960};
+    struct Count {
+        int frames = 0, makingFrames = 0;
+    };
+    auto upload = [&] {
+        Count c;
+        while (r.PendingUploads() > 0 && c.frames < 100) {
+            const uint64_t before = r.TexelsMade();
+            off->Render(empty);
+            const uint64_t made = r.TexelsMade() - before;
+            EXPECT_LE(made, static_cast<uint64_t>(kSide) * kSide) << "frame " << c.frames << " made more than one tile";
+            if (made > 0) ++c.makingFrames;
+            ++c.frames;
+        }
+        return c;
+    };
+    TexturePtr first = CreateTexture("first", 1000, 800, GradientPicture(1000, 800));
+    ASSERT_EQ(r.TileCount(first->id), 12u);  // 4 x 3 tiles, 312 texels apart
+    const Count a = upload();
+    EXPECT_EQ(a.makingFrames, 12);
+    EXPECT_EQ(a.frames, 24) << "each tile made in one frame and filled in the next";
+
+    first.reset();
+    TexturePtr next = CreateTexture("next", 1000, 800, GradientPicture(1000, 800));
+    const Count b = upload();
+    EXPECT_EQ(b.makingFrames, 0);
+    // 1012 x 808 texels with the overlaps at 399,424 a frame.
+    EXPECT_GE(b.frames, 3);
+    EXPECT_LE(b.frames, 4);
+    DrawList list;
+    list.screenSize = {540, 960};
+    AddQuad(list, next->id, {0, 0}, {540, 960}, {1, 1, 1, 1});
+    off->Render(list);
+    int wrong = 0;
+    for (int row = 100; row < 860; row += 9)
+        for (int x = 20; x < 520; x += 9) {
+            const float u = (static_cast<float>(x) + 0.5f) / 540, v = (static_cast<float>(row) + 0.5f) / 960;
+            if (!Near(off->PixelAt(x, row), {u, v, 200.0f / 255, 1}, 0.03f)) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+    SetTextureSink(nullptr);
+}
 
 // A texture uploaded in shares is cut into tiles within the budget, and each tile's GPU
 // texture is made only when its turn comes: no frame makes more than the budget,
@@ -424,8 +481,8 @@ TEST(SpreadUploads, TilesMadeInSharesDrawWhatOneTextureDraws) {
     }
     EXPECT_TRUE(TextureReady(*tiled));
     EXPECT_GE(r.TexelsMade(), static_cast<uint64_t>(kW) * kH);  // with the tiles' overlaps
-    // Nine squares of 447 texels made (1.8 M texels) and 1.17 M (with the overlaps) filled,
-    // 200,000 a frame: fifteen frames, up to three more where a share ends at a tile.
+    // Nine squares of 447 texels made, a frame each, and 1.17 M texels (with the overlaps)
+    // filled, 200,000 a frame: fifteen frames, up to three more where a share ends at a tile.
     EXPECT_GE(frames, 15);
     EXPECT_LE(frames, 18);
 
