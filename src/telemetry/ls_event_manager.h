@@ -116,5 +116,6 @@ protected:
 
 private:
     void OnIpReply(const sk::HttpResponse& response);
-    void PostRecord(const char* path, const std::string& json);
+    // `logged`: the record as the log shows it (RedactRecordForLog's result).
+    void PostRecord(const char* path, const std::string& json, const std::string& logged);
 };

@@ -16,6 +16,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+constexpr size_t kMaxLoggedRecordBytes = 2048;
+
 // A text the device or the game could not give is sent as null, not as "".
 Json TextOrNull(const std::string& s) { return s.empty() ? Json(nullptr) : Json(s); }
 
@@ -50,6 +52,26 @@ Json NormalHeader(LSEventManager& hub) {
     return j;
 }
 
+// A record's text and the same as the log shows it, made from the record itself: what
+// RedactRecordForLog gives for the text, without parsing it again (which cost more than
+// building the record).
+struct RecordText {
+    std::string text, logged;
+};
+RecordText Texts(Json j) {
+    RecordText t;
+    t.text = Dump(j);
+    if (t.text.size() > kMaxLoggedRecordBytes) {
+        t.logged = RedactRecordForLog(t.text);
+    } else if (j.contains("deviceNo")) {
+        j["deviceNo"] = "***";
+        t.logged = Dump(j);
+    } else {
+        t.logged = t.text;
+    }
+    return t;
+}
+
 // Without a level controller the defaults of LevelFacts stand (no level: -1).
 LevelFacts Facts() { return LevelFactsSource::Now(); }
 
@@ -68,8 +90,7 @@ std::string BuildFindObject(const std::vector<LevelItemFact>& items, int group) 
 std::string RedactRecordForLog(const std::string& json) {
     // A log line holds a small record whole; a larger one (a reply or a record grown from
     // hostile values) only by its size and kind, so the log cannot grow with it.
-    constexpr size_t kMaxLoggedBytes = 2048;
-    if (json.size() > kMaxLoggedBytes) {
+    if (json.size() > kMaxLoggedRecordBytes) {
         Json j;
         std::string why, kind = "not JSON";
         if (sk::ParseJsonLimited(json, j, why)) kind = j.type_name();
@@ -85,9 +106,9 @@ std::string LSEventManager::GetSharedMessageLogin() { return Dump(LoginHeader(*t
 std::string LSEventManager::GetSharedMessageNormal() { return Dump(NormalHeader(*this)); }
 
 // A record is kept on the device until the event server has taken it.
-void LSEventManager::PostRecord(const char* path, const std::string& json) {
+void LSEventManager::PostRecord(const char* path, const std::string& json, const std::string& logged) {
     const std::string url = lsserver + path;
-    LogPost(url, json);
+    sk::LogInfo("LSEventManager: DoPost:url=" + url + ", json=" + logged);
     if (sk::Outbox* out = sk::OutboxOrReport("LSEventManager"))
         out->Send(url, "application/json;utf-8", json, false, [](bool taken, const std::string& bodyOrError) {
             LogPostOutcome(taken, bodyOrError);
@@ -102,7 +123,8 @@ void LSEventManager::LogDeviceInfo() {
     j["upTime"] = GetCurrentTimeString();
     const std::optional<std::string> language = Localization::LanguageId();
     j["gameLanguage"] = language ? Json(*language) : Json(nullptr);
-    PostRecord(kLoginPath, Dump(j));
+    const RecordText t = Texts(std::move(j));
+    PostRecord(kLoginPath, t.text, t.logged);
 }
 
 void LSEventManager::LogBout(int level, int group, bool isWin) {
@@ -120,9 +142,9 @@ void LSEventManager::LogBout(int level, int group, bool isWin) {
     j["pictureName"] = TextOrNull(facts.picktureName);
     j["resurgenceCount"] = facts.reviveCount;
     j["useAdCount"] = facts.magUseCount;
-    const std::string text = Dump(j);
-    sk::LogInfo("LSEventManager: SendCompleteLevelTime:" + RedactRecordForLog(text));
-    PostRecord(kBoutPath, text);
+    const RecordText t = Texts(std::move(j));
+    sk::LogInfo("LSEventManager: SendCompleteLevelTime:" + t.logged);
+    PostRecord(kBoutPath, t.text, t.logged);
 }
 
 void LSEventManager::LogMenuEvent(const std::string& menuSource, const std::string& name) {
@@ -134,7 +156,8 @@ void LSEventManager::LogMenuEvent(const std::string& menuSource, const std::stri
     j["menuName"] = name;
     j["menuSource"] = menuSource;
     j["upTime"] = GetCurrentTimeString();
-    PostRecord(kMenuEventPath, Dump(j));
+    const RecordText t = Texts(std::move(j));
+    PostRecord(kMenuEventPath, t.text, t.logged);
 }
 
 void LSEventManager::SendRate(int star, const std::string& rateContent) {
@@ -145,7 +168,8 @@ void LSEventManager::SendRate(int star, const std::string& rateContent) {
     j["ratingStar"] = star;
     j["opinionContent"] = rateContent;
     j["subTime"] = GetCurrentTimeString();
-    PostRecord(kRatePath, Dump(j));
+    const RecordText t = Texts(std::move(j));
+    PostRecord(kRatePath, t.text, t.logged);
 }
 
 void LSEventManager::SendFeedback(const std::string& feedback, const std::string& email) {
@@ -155,5 +179,6 @@ void LSEventManager::SendFeedback(const std::string& feedback, const std::string
     j["feedbackContent"] = feedback;
     j["feedbackTime"] = GetCurrentTimeString();
     j["upTime"] = GetCurrentTimeString();
-    PostRecord(kFeedbackPath, Dump(j));
+    const RecordText t = Texts(std::move(j));
+    PostRecord(kFeedbackPath, t.text, t.logged);
 }

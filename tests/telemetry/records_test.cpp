@@ -1,4 +1,6 @@
 // Member order and JSON types of the event-server records.
+#include <functional>
+
 #include "telemetry/ls_event_manager.h"
 #include "telemetry/record_text.h"
 #include "i18n/localization.h"
@@ -157,6 +159,40 @@ TEST_F(RecordsTest, TypedTextThatIsNotUtf8StillSendsARecord) {
     hub->SendFeedback(std::string("bad \xff byte"), "");
     const Json j = Sent(LSEventManager::kFeedbackPath);
     EXPECT_EQ(j["feedbackContent"], "bad \xef\xbf\xbd byte");
+}
+
+// The log shows each record as RedactRecordForLog shows the text sent: the device number
+// masked, texts that are not UTF-8 replaced as in the record, a record over the log's limit
+// by its size alone; never the device number itself.
+TEST_F(RecordsTest, TheLogShowsEachSentRecordRedacted) {
+    struct Case {
+        const char* what;
+        const char* path;
+        std::function<void()> send;
+        const char* alsoLoggedAs = nullptr;  // another line with the record
+    };
+    const Case cases[] = {
+        {"bout", LSEventManager::kBoutPath, [&] { hub->LogBout(12, 3, true); }, "LSEventManager: SendCompleteLevelTime:"},
+        {"menu event", LSEventManager::kMenuEventPath, [&] { hub->LogMenuEvent("游戏中", "1-3物品找到"); }},
+        {"feedback, not UTF-8", LSEventManager::kFeedbackPath, [&] { hub->SendFeedback(std::string("bad \xff byte"), "a@b.c"); }},
+        {"feedback over the limit", LSEventManager::kFeedbackPath, [&] { hub->SendFeedback(std::string(3000, 'x'), ""); }},
+    };
+    for (const Case& c : cases) {
+        http.requests.clear();
+        log.infos.clear();
+        c.send();
+        auto sent = http.To(c.path);
+        ASSERT_EQ(sent.size(), 1u) << c.what;
+        const std::string body = sent.back()->body;
+        const std::string device = sent.back()->BodyJson()["deviceNo"];
+        ASSERT_FALSE(device.empty()) << c.what;
+        const std::string shown = RedactRecordForLog(body);
+        EXPECT_TRUE(log.Contains("LSEventManager: DoPost:url=" + sent.back()->url + ", json=" + shown)) << c.what;
+        if (c.alsoLoggedAs) {
+            EXPECT_TRUE(log.Contains(c.alsoLoggedAs + shown)) << c.what;
+        }
+        for (const std::string& line : log.infos) EXPECT_EQ(line.find(device), std::string::npos) << c.what << ": " << line;
+    }
 }
 
 TEST_F(RecordsTest, HeadersStartEveryRecord) {

@@ -414,6 +414,7 @@ bool DrawListRenderer::Advance(Pending& p, Share& share) {
         share.left -= std::min(share.left, static_cast<size_t>(rows) * static_cast<size_t>(tile.w));
         share.started = true;
         if (p.row >= tile.h) {
+            if (tile.texture && !software_) warm_.push_back(tile.texture.get());
             ++p.tile;
             p.row = 0;
         }
@@ -1101,6 +1102,21 @@ void DrawListRenderer::EvictLabels() {
     }
 }
 
+void DrawListRenderer::WarmUp() {
+    // The driver's first draw from a texture costs far more than the next ones (on llvmpipe
+    // a level picture's 24 tiles made the frame it appeared in 0.9 ms dearer): each tile
+    // filled this frame is drawn once now, one texel at no opacity, so that the frame the
+    // picture first shows in costs what the frames after it do.
+    for (SDL_Texture* t : warm_) {
+        const SDL_Rect src{0, 0, 1, 1};
+        const SDL_FRect dst{0, 0, 1, 1};
+        traced::SetTextureAlphaMod(t, 0);
+        traced::RenderCopyF(renderer_, t, &src, &dst);
+        traced::SetTextureAlphaMod(t, 255);
+    }
+    warm_.clear();
+}
+
 void DrawListRenderer::Render(const DrawList& list, const ViewRect& viewport) {
     if (!renderer_ || viewport.w <= 0 || viewport.h <= 0) return;
     ++frame_;
@@ -1109,6 +1125,7 @@ void DrawListRenderer::Render(const DrawList& list, const ViewRect& viewport) {
     EvictLabels();
     SDL_Rect vp{viewport.x, viewport.y, viewport.w, viewport.h};
     traced::RenderSetViewport(renderer_, &vp);
+    WarmUp();
     // Untextured geometry blends by the renderer's draw mode, which starts as none.
     traced::SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     Mapping m;
@@ -1138,6 +1155,7 @@ void DrawListRenderer::Render(const DrawList& list, const ViewRect& viewport) {
     }
     Flush();
     finishLabels_ = false;
+    warm_.clear();  // textures finished while drawing were drawn already
     traced::RenderSetClipRect(renderer_, nullptr);
     traced::RenderSetViewport(renderer_, nullptr);
 }

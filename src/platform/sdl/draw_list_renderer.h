@@ -210,6 +210,7 @@ private:
     // is done with (uploaded, or dropped when a GPU texture could not be made).
     bool Advance(Pending& p, Share& share);
     void PumpUploads();
+    void WarmUp();
     // Destroys the retired GPU textures that `texels` of them allow (at least one).
     void DestroyRetired(size_t texels);
     // Frees a done texture's decoded pixels on a thread of their own: a level picture's
@@ -261,6 +262,8 @@ private:
     std::vector<sdl::TexturePtr> retired_;
     // GPU textures of share tiles whose texture is gone, for the next ones.
     std::vector<sdl::TexturePtr> spare_;
+    // Share tiles filled this frame, drawn once before anything else (WarmUp).
+    std::vector<SDL_Texture*> warm_;
     static constexpr size_t kSpareTiles = 32;
     size_t retiredFrom_ = 0;
     size_t uploadBudget_ = 0;
