@@ -1,12 +1,13 @@
 // Paced engine frames (60 a second of wall time, as in the game) while the telemetry
-// managers post their records through the real libcurl client. Two stalls, each measured
-// right after a healthy server (answering at once) in the same run, as its floor: a server
-// that accepts every connection and never answers, and one that answers after 5 s; all on
-// loopback, in this process. Each phase lasts SK_BENCH_STALL_SECONDS (default 30) of wall
-// time, so requests pile up against the stalled servers and the 5 s answers come back many
-// times. A request never blocks a frame, so the p99 of the frame's own work (the wait for
-// the next frame excluded) should not move: goal <= 1.05x the healthy phase. The healthy
-// phase handles its answers in the frame, which the stalled ones do not have to.
+// managers post their records through the real libcurl client. Two stalls, each between two
+// phases against a healthy server (answering at once) in the same run, whose p99s' mean is
+// its floor: a server that accepts every connection and never answers, and one that answers
+// after 5 s; all on loopback, in this process. Each phase lasts SK_BENCH_STALL_SECONDS
+// (default 30) of wall time, so requests pile up against the stalled servers and the 5 s
+// answers come back many times. A request never blocks a frame, so the p99 of the frame's own
+// work (the wait for the next frame excluded) should not move: goal <= 1.05x the healthy
+// phases. The healthy phases handle their answers in the frame, which the stalled ones do
+// not have to.
 //
 // Each frame (1/60 s) advances 200 looping tweens; every 10th frame the event hub sends a
 // menu event and the game log a record, about 12 posts a second.
@@ -151,9 +152,12 @@ void RunFrames(benchmark::State& state, const char* name, int port) {
     g_p99[name] = p99;
 }
 
-void BM_HealthyBeforeNeverAnswers(benchmark::State& state) {
+// Healthy phases before, between and after the stalled ones: each stall's floor is the mean
+// of the healthy phases on either side of it, which cancels what drifts over the process's
+// life (identical healthy phases measured 57 us at the median frame first and 75 us third).
+void BM_Healthy1(benchmark::State& state) {
     LoopbackServer server(std::chrono::milliseconds(0));
-    RunFrames(state, "BM_HealthyBeforeNeverAnswers", server.port());
+    RunFrames(state, "BM_Healthy1", server.port());
 }
 
 void BM_ServerNeverAnswers(benchmark::State& state) {
@@ -162,9 +166,9 @@ void BM_ServerNeverAnswers(benchmark::State& state) {
     RunFrames(state, "BM_ServerNeverAnswers", server.port());
 }
 
-void BM_HealthyBefore5s(benchmark::State& state) {
+void BM_Healthy2(benchmark::State& state) {
     LoopbackServer server(std::chrono::milliseconds(0));
-    RunFrames(state, "BM_HealthyBefore5s", server.port());
+    RunFrames(state, "BM_Healthy2", server.port());
 }
 
 void BM_ServerAnswersAfter5s(benchmark::State& state) {
@@ -172,10 +176,16 @@ void BM_ServerAnswersAfter5s(benchmark::State& state) {
     RunFrames(state, "BM_ServerAnswersAfter5s", server.port());
 }
 
-BENCHMARK(BM_HealthyBeforeNeverAnswers)->Iterations(FramesPerPhase())->Unit(benchmark::kMillisecond);
+void BM_Healthy3(benchmark::State& state) {
+    LoopbackServer server(std::chrono::milliseconds(0));
+    RunFrames(state, "BM_Healthy3", server.port());
+}
+
+BENCHMARK(BM_Healthy1)->Iterations(FramesPerPhase())->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ServerNeverAnswers)->Iterations(FramesPerPhase())->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HealthyBefore5s)->Iterations(FramesPerPhase())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Healthy2)->Iterations(FramesPerPhase())->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ServerAnswersAfter5s)->Iterations(FramesPerPhase())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Healthy3)->Iterations(FramesPerPhase())->Unit(benchmark::kMillisecond);
 
 double Find(const std::string& prefix) {
     for (const auto& [k, v] : g_p99)
@@ -188,11 +198,15 @@ double Find(const std::string& prefix) {
 int main(int argc, char** argv) {
     sk::bench::RunQuietly(argc, argv);
     // The same line form as the other programs' ratios, over p99 frame times.
-    const std::pair<const char*, const char*> pairs[] = {{"BM_ServerNeverAnswers", "BM_HealthyBeforeNeverAnswers"},
-                                                         {"BM_ServerAnswersAfter5s", "BM_HealthyBefore5s"}};
-    for (const auto& [figure, healthy] : pairs) {
-        const double f = Find(figure), floor = Find(healthy);
-        if (f > 0 && floor > 0) std::printf("ratio: %s p99 / %s p99 = %.2f (goal <= 1.05)\n", figure, healthy, f / floor);
+    struct Pair {
+        const char *figure, *before, *after;
+    };
+    for (const Pair& p : {Pair{"BM_ServerNeverAnswers", "BM_Healthy1", "BM_Healthy2"},
+                          Pair{"BM_ServerAnswersAfter5s", "BM_Healthy2", "BM_Healthy3"}}) {
+        const double f = Find(p.figure), x = Find(p.before), y = Find(p.after);
+        if (f > 0 && x > 0 && y > 0)
+            std::printf("ratio: %s p99 / mean p99 of %s and %s = %.2f (goal <= 1.05)\n", p.figure, p.before, p.after,
+                        f / ((x + y) / 2));
     }
     return 0;
 }
