@@ -24,7 +24,8 @@
 // Reports both medians and p99s, and the ratio of the medians (goal <= 1.1). Then the replay's
 // median frame is replayed alone SK_BENCH_REPLAY_SAME times (default 1800, 30 s), paced the
 // same way: the spread of the very same SDL calls from frame to frame, what this machine's
-// display stack gives any program (its p99 over its median is printed beside the game's).
+// display stack gives any program (its p99 over its median is printed beside the game's), and
+// the worst of each run of 200 of them over the median (what a level change's frames meet).
 // Needs a display: xvfb-run -a -s "-screen 0 540x960x24".
 #include <benchmark/benchmark.h>
 
@@ -286,6 +287,8 @@ bool ReplayInOwnProcess(const sk::sdl::DrawTrace& trace, std::vector<double>& fr
 }
 
 double g_game = 0, g_replay = 0, g_gameP99 = 0, g_replayP99 = 0, g_sameSpread = 0;
+double g_sameWindowWorstMedian = 0, g_sameWindowWorstMax = 0;
+constexpr size_t kChangeFrames = 200;
 
 void BM_WindowFrameBesideBareSdlReplay(benchmark::State& state) {
     for (auto _ : state) {
@@ -330,6 +333,20 @@ void BM_WindowFrameBesideBareSdlReplay(benchmark::State& state) {
         state.counters["same_frame_median_ms"] = s.median;
         state.counters["same_frame_p99_ms"] = s.p99;
         g_sameSpread = s.median > 0 ? s.p99 / s.median : 0;
+        // The worst of each run of 200 replays (about a level change's frames, from the one it
+        // is asked in to 120 after the one it appears in) over the median: what the level
+        // change's goal of no frame over twice the median meets on this display stack.
+        std::vector<double> worst;
+        for (size_t at = 0; s.median > 0 && at + kChangeFrames <= same.size(); at += kChangeFrames)
+            worst.push_back(*std::max_element(same.begin() + static_cast<std::ptrdiff_t>(at),
+                                              same.begin() + static_cast<std::ptrdiff_t>(at + kChangeFrames)) /
+                            s.median);
+        if (!worst.empty()) {
+            std::sort(worst.begin(), worst.end());
+            g_sameWindowWorstMedian = worst[worst.size() / 2];
+            g_sameWindowWorstMax = worst.back();
+            state.counters["same_frame_windows"] = static_cast<double>(worst.size());
+        }
     }
 }
 
@@ -350,6 +367,12 @@ int main(int argc, char** argv) {
         std::printf("ratio: window frame p99, replay run / its median = %.2f (goal <= 0)\n", g_gameP99 / g_game);
         if (g_sameSpread > 0)
             std::printf("ratio: one replayed frame p99 / its median = %.2f (goal <= 0)\n", g_sameSpread);
+        if (g_sameWindowWorstMedian > 0) {
+            std::printf("ratio: one replayed frame, worst of 200 / its median, the median run = %.2f (goal <= 0)\n",
+                        g_sameWindowWorstMedian);
+            std::printf("ratio: one replayed frame, worst of 200 / its median, the worst run = %.2f (goal <= 0)\n",
+                        g_sameWindowWorstMax);
+        }
     }
     return 0;
 }
