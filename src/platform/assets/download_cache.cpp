@@ -33,6 +33,8 @@ struct DownloadCache::Shared {
     uint64_t snapshots = 0;  // guarded by mutex
     uint64_t written = 0;    // guarded by writeMutex
     bool overBudgetLogged = false;
+    // A group stopped being held since the last Flush: the budget applies to it again.
+    bool released = false;
 };
 
 DownloadCache::DownloadCache(std::filesystem::path dir, std::filesystem::path indexFile, uint64_t budgetBytes)
@@ -45,6 +47,9 @@ void DownloadCache::Load() {
         std::lock_guard lock(shared_->mutex);
         LoadLocked();
     }
+    // A run killed while the groups it held took more than the budget left them all indexed;
+    // nothing is held yet, so the budget is kept here.
+    Evict("");
     std::string error;
     if (!WriteIndex(error)) LogError("Assets: cannot write the download cache index: " + error);
 }
@@ -265,12 +270,21 @@ std::shared_ptr<void> DownloadCache::Hold(const std::string& group) {
     return std::shared_ptr<void>(nullptr, [weak, group](void*) {
         if (auto s = weak.lock()) {
             std::lock_guard lock(s->mutex);
-            if (auto it = s->holds.find(group); it != s->holds.end() && --it->second <= 0) s->holds.erase(it);
+            if (auto it = s->holds.find(group); it != s->holds.end() && --it->second <= 0) {
+                s->holds.erase(it);
+                s->released = true;  // evicted, if over the budget, by the next Flush (off the frame)
+            }
         }
     });
 }
 
 void DownloadCache::Flush() {
+    bool released = false;
+    {
+        std::lock_guard lock(shared_->mutex);
+        std::swap(released, shared_->released);
+    }
+    if (released) Evict("");
     if (std::string error; !WriteIndex(error)) LogError("Assets: cannot write the download cache index: " + error);
 }
 

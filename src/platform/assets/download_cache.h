@@ -12,7 +12,9 @@
 // is used or rebuilt, and a file is only ever served as it was written whole.
 //
 // Budget: after each stored download the least recently used groups are removed until the
-// total size is within the budget; a group that is held (in use) is never removed.
+// total size is within the budget; a group that is held (in use) is never removed. What held
+// groups kept past the budget is removed by the Flush after they are released, or at the next
+// start when a run ended before that.
 //
 // All members are safe to call from any thread.
 #include <cstdint>
@@ -59,7 +61,8 @@ public:
     [[nodiscard]] std::shared_ptr<void> Hold(const std::string& group);
 
     // Writes the index if it changed since it was last written (uses are collected in memory
-    // and written here, from the worker, so that a frame never waits for a disk sync).
+    // and written here, from the worker, so that a frame never waits for a disk sync); keeps
+    // the budget first when a held group was released since the last Flush.
     void Flush();
 
     [[nodiscard]] uint64_t TotalBytes() const;

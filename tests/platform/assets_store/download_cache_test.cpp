@@ -67,13 +67,34 @@ TEST_F(DownloadCacheTest, TheBudgetEvictsWholeGroupsLeastRecentlyUsedFirstButNev
     EXPECT_TRUE(Has("L4.prefab") && Has("L5.prefab") && Has("L6.prefab"));
 }
 
-TEST_F(DownloadCacheTest, WhatIsInUseStaysEvenPastTheBudget) {
+// What is in use stays past the budget, and only while it is: released, it goes at the next
+// Flush (not on the thread that lets it go); left over the budget by a run that ended while
+// it was held, it goes at the next start.
+TEST_F(DownloadCacheTest, WhatIsInUseStaysPastTheBudgetUntilItIsReleased) {
     auto c = Open(250);
     std::shared_ptr<void> held = c->Hold("A.prefab");
     Put(*c, "A.prefab", 100);
     Put(*c, "A/picture.jpg", 200, "A.prefab");  // the group being stored is never its own victim
     EXPECT_TRUE(Has("A.prefab") && Has("A/picture.jpg"));
     EXPECT_EQ(c->TotalBytes(), 300u);
+    c->Flush();
+    EXPECT_EQ(c->TotalBytes(), 300u);  // still held
+    held.reset();
+    EXPECT_TRUE(Has("A/picture.jpg"));
+    c->Flush();
+    EXPECT_FALSE(Has("A.prefab") || Has("A/picture.jpg"));
+    EXPECT_EQ(c->TotalBytes(), 0u);
+
+    // Held over the budget when the run is killed: its index names 300 bytes for a budget of 250.
+    held = c->Hold("B.prefab");
+    Put(*c, "B.prefab", 100);
+    Put(*c, "B/picture.jpg", 200, "B.prefab");
+    c = Open(1000);  // a start with room for it keeps it ...
+    EXPECT_EQ(c->TotalBytes(), 300u);
+    c = Open(250);  // ... one with less does not
+    EXPECT_EQ(c->TotalBytes(), 0u);
+    EXPECT_FALSE(Has("B.prefab") || Has("B/picture.jpg"));
+    held.reset();  // the token outlives the cache it came from
 }
 
 TEST_F(DownloadCacheTest, RemovingAnAddressRemovesItsGroup) {
