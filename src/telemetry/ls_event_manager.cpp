@@ -276,8 +276,8 @@ void LSEventManager::DoGet(const std::string& url, std::function<void(const sk::
     });
 }
 
-void LSEventManager::LogPost(const std::string& url, const std::string& json) {
-    sk::LogInfo("LSEventManager: DoPost:url=" + url + ", json=" + RedactRecordForLog(json));
+void LSEventManager::LogPost(const std::string& url, const std::string& logged) {
+    sk::LogInfo("LSEventManager: DoPost:url=" + url + ", json=" + logged);
 }
 
 void LSEventManager::LogPostOutcome(bool ok, const std::string& bodyOrError) {
@@ -286,7 +286,7 @@ void LSEventManager::LogPostOutcome(bool ok, const std::string& bodyOrError) {
 
 void LSEventManager::DoPost(const std::string& url, const std::string& json,
                             std::function<void(const std::string&)> callFunc) {
-    LogPost(url, json);
+    LogPost(url, RedactRecordForLog(json));
     auto finish = [](const sk::HttpResponse& r, const std::function<void(const std::string&)>& cb) {
         LogPostOutcome(r.Ok(), r.Ok() ? r.body : r.error);
         if (cb) cb(r.Ok() ? r.body : r.error);

@@ -4,6 +4,7 @@
 // scene; gameplay, ads and dialogs call it, it never calls back into them.
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 
@@ -81,7 +82,8 @@ public:
     // the error text on failure. Nothing is queued or retried: records go through the outbox
     // (PostRecord) instead.
     void DoPost(const std::string& url, const std::string& json, std::function<void(const std::string&)> callFunc);
-    static void LogPost(const std::string& url, const std::string& json);
+    // `logged`: the posted text as the log shows it (RedactRecordForLog's result).
+    static void LogPost(const std::string& url, const std::string& logged);
     static void LogPostOutcome(bool ok, const std::string& bodyOrError);
 
     // --- event-server records ---------------------------------------------------------------
@@ -116,6 +118,7 @@ protected:
 
 private:
     void OnIpReply(const sk::HttpResponse& response);
-    // `logged`: the record as the log shows it (RedactRecordForLog's result).
-    void PostRecord(const char* path, const std::string& json, const std::string& logged);
+    // Logs the record (masked; after `lead` on a line of its own when one is given) and
+    // hands it to the outbox.
+    void PostRecord(const char* path, nlohmann::ordered_json record, const char* lead = nullptr);
 };

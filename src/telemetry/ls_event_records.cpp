@@ -52,6 +52,12 @@ Json NormalHeader(LSEventManager& hub) {
     return j;
 }
 
+// A small record as the log shows it: the device's number masked.
+std::string MaskedForLog(Json j) {
+    if (j.contains("deviceNo")) j["deviceNo"] = "***";
+    return Dump(j);
+}
+
 // A record's text and the same as the log shows it, made from the record itself: what
 // RedactRecordForLog gives for the text, without parsing it again (which cost more than
 // building the record).
@@ -61,14 +67,7 @@ struct RecordText {
 RecordText Texts(Json j) {
     RecordText t;
     t.text = Dump(j);
-    if (t.text.size() > kMaxLoggedRecordBytes) {
-        t.logged = RedactRecordForLog(t.text);
-    } else if (j.contains("deviceNo")) {
-        j["deviceNo"] = "***";
-        t.logged = Dump(j);
-    } else {
-        t.logged = t.text;
-    }
+    t.logged = t.text.size() > kMaxLoggedRecordBytes ? RedactRecordForLog(t.text) : MaskedForLog(std::move(j));
     return t;
 }
 
@@ -98,19 +97,20 @@ std::string RedactRecordForLog(const std::string& json) {
     }
     Json j;
     if (std::string why; !sk::ParseJsonLimited(json, j, why) || !j.is_object()) return json;
-    if (j.contains("deviceNo")) j["deviceNo"] = "***";
-    return Dump(j);
+    return MaskedForLog(std::move(j));
 }
 
 std::string LSEventManager::GetSharedMessageLogin() { return Dump(LoginHeader(*this)); }
 std::string LSEventManager::GetSharedMessageNormal() { return Dump(NormalHeader(*this)); }
 
 // A record is kept on the device until the event server has taken it.
-void LSEventManager::PostRecord(const char* path, const std::string& json, const std::string& logged) {
+void LSEventManager::PostRecord(const char* path, Json record, const char* lead) {
+    RecordText t = Texts(std::move(record));
+    if (lead) sk::LogInfo(lead + t.logged);
     const std::string url = lsserver + path;
-    sk::LogInfo("LSEventManager: DoPost:url=" + url + ", json=" + logged);
+    LogPost(url, t.logged);
     if (sk::Outbox* out = sk::OutboxOrReport("LSEventManager"))
-        out->Send(url, "application/json;utf-8", json, false, [](bool taken, const std::string& bodyOrError) {
+        out->Send(url, "application/json;utf-8", std::move(t.text), false, [](bool taken, const std::string& bodyOrError) {
             LogPostOutcome(taken, bodyOrError);
         });
 }
@@ -123,8 +123,7 @@ void LSEventManager::LogDeviceInfo() {
     j["upTime"] = GetCurrentTimeString();
     const std::optional<std::string> language = Localization::LanguageId();
     j["gameLanguage"] = language ? Json(*language) : Json(nullptr);
-    const RecordText t = Texts(std::move(j));
-    PostRecord(kLoginPath, t.text, t.logged);
+    PostRecord(kLoginPath, std::move(j));
 }
 
 void LSEventManager::LogBout(int level, int group, bool isWin) {
@@ -142,9 +141,7 @@ void LSEventManager::LogBout(int level, int group, bool isWin) {
     j["pictureName"] = TextOrNull(facts.picktureName);
     j["resurgenceCount"] = facts.reviveCount;
     j["useAdCount"] = facts.magUseCount;
-    const RecordText t = Texts(std::move(j));
-    sk::LogInfo("LSEventManager: SendCompleteLevelTime:" + t.logged);
-    PostRecord(kBoutPath, t.text, t.logged);
+    PostRecord(kBoutPath, std::move(j), "LSEventManager: SendCompleteLevelTime:");
 }
 
 void LSEventManager::LogMenuEvent(const std::string& menuSource, const std::string& name) {
@@ -156,8 +153,7 @@ void LSEventManager::LogMenuEvent(const std::string& menuSource, const std::stri
     j["menuName"] = name;
     j["menuSource"] = menuSource;
     j["upTime"] = GetCurrentTimeString();
-    const RecordText t = Texts(std::move(j));
-    PostRecord(kMenuEventPath, t.text, t.logged);
+    PostRecord(kMenuEventPath, std::move(j));
 }
 
 void LSEventManager::SendRate(int star, const std::string& rateContent) {
@@ -168,8 +164,7 @@ void LSEventManager::SendRate(int star, const std::string& rateContent) {
     j["ratingStar"] = star;
     j["opinionContent"] = rateContent;
     j["subTime"] = GetCurrentTimeString();
-    const RecordText t = Texts(std::move(j));
-    PostRecord(kRatePath, t.text, t.logged);
+    PostRecord(kRatePath, std::move(j));
 }
 
 void LSEventManager::SendFeedback(const std::string& feedback, const std::string& email) {
@@ -179,6 +174,5 @@ void LSEventManager::SendFeedback(const std::string& feedback, const std::string
     j["feedbackContent"] = feedback;
     j["feedbackTime"] = GetCurrentTimeString();
     j["upTime"] = GetCurrentTimeString();
-    const RecordText t = Texts(std::move(j));
-    PostRecord(kFeedbackPath, t.text, t.logged);
+    PostRecord(kFeedbackPath, std::move(j));
 }

@@ -202,7 +202,6 @@ bool Opaque(const uint8_t* src, int stride, int w, int h) {
 
 namespace {
 
-// Whether every texel of the w x h block at `src` (rows of `stride` texels) has alpha 255.
 // Writes an RGBA block straight into rows of a streaming texture of the software renderer's
 // format (one pass, no staging copy: a level picture is 22 MB) and says whether it is opaque.
 bool CopyToSoftware(SDL_Texture* texture, const SDL_Rect& rows, const uint8_t* src, int stride) {

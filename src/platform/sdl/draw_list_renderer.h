@@ -95,9 +95,9 @@ public:
     // tiles of `tileSide` texels a side (0: the largest square within `texels`), and each
     // frame either makes one tile's GPU texture (the driver allocates and clears it, which
     // costs several times filling it) or fills at most `texels` texels of them, so that a
-    // level's pictures cost no long frame. One drawn before
-    // its turn is finished at once. 0 (the default) uploads every texture when it is
-    // created. Not used while textures keep their pixels (SetKeepTexturePixels).
+    // level's pictures cost no long frame. One drawn before its turn is finished at once.
+    // 0 (the default) uploads every texture when it is created. Not used while textures keep
+    // their pixels (SetKeepTexturePixels).
     void SetUploadBudget(size_t texels, int tileSide = 0);
     // The side of the tiles of a texture uploaded in shares (0 without a budget).
     [[nodiscard]] int ShareTileSide() const;
